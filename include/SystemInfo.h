@@ -1,0 +1,122 @@
+// libsysteminfo: the configuration service of the set.
+//
+// One process-wide object, SystemInfo::GetInstance(). The host calls
+// PreSetSystemInfo() and SetSystemInfo() once at start-up; queries, module
+// parameters and maintenance operations follow at any time.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "BoardTables.h"
+#include "SysIniBlock.h"
+#include "SystemInfoFatal.h"
+#include "sdk/VapiTypes.h"
+#include "sdk/VideoTypes.h"
+
+typedef struct _dictionary_ dictionary;
+
+// Reads a brace list of byte values, e.g. {0x10, 5, 255}, into out.
+VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* out);
+
+class SystemInfo {
+public:
+    // ---- lifecycle, small getters, empty steps ----
+    static SystemInfo* GetInstance();
+    SystemInfo();
+    ~SystemInfo();
+    SystemInfo(const SystemInfo&) = delete;
+    SystemInfo& operator=(const SystemInfo&) = delete;
+
+    VAPI_BOOL Init();
+    VAPI_BOOL Finalize();
+
+    U16 GetSwingLevel();
+    U8 GetTunersCount() const;
+    U8 GetTunerSelect();
+    U8 GetSAWType();
+    U8 GetSARChannel();
+    U8 GetstVideoWinInfo_SCART_RGB_ResNum();
+    ST_VAPI_VIDEO_WINDOW_INFO** GetstVideoWinInfo_SCART_RGB();
+    U8 GetPQEnableDefault();
+    char* GetPQPathName();
+    char* GetBoardName();
+    char* GetSoftWareVer();
+    char* GetPanelName();
+    U16 GetCurrentGammaTableNo();
+    U16 GetTotalGammaTableNo();
+
+    VAPI_BOOL SetHDMITxAnalogInfo();
+    VAPI_BOOL SetAVSyncDelay();
+    VAPI_BOOL SetUseCustomerScreenMuteColor();
+    VAPI_BOOL LoadTconBinInfo();
+    VAPI_BOOL SetTunerPWMInfo();
+
+    // ---- INI file set ----
+    void LoadIniFile();
+    VAPI_BOOL GetModelName(dictionary* sysIni, char* out, U16 capacity);
+    void FreeIniFile();
+
+    // ---- kernel command line ----
+    char* FindOutFacATSettingStringInCmdLine(const char* name, char* cmdline);
+    int GetFieldContent(const char* text, const char* field, char* out);
+    int GetFactoryTestField_P();
+    bool IsQELFacBoot();
+
+    // ---- typed INI access ----
+    VAPI_U16 IniGetBool(const char* key);
+    VAPI_U16 IniGetInt(const char* key);
+    VAPI_BOOL IniGetStr(const char* key, VAPI_U16 capacity, char* out);
+    VAPI_BOOL IniSetStr(char* path, char* key, char* value);
+    void ParserStringToArray(const char* text, std::vector<std::string*>& out);
+
+    // ---- system record ----
+    VAPI_BOOL PreLoadSystemIni();
+    void CheckVersionAndSetDefaultValue(IniType type);
+    void FillNewStructDefaultValue(IniType type, int version);
+    void SetSystemIniDefaultValue(int version);
+    void SetPanelIniDefaultValue(int version);
+    void SetDCLIniDefaultValue(int version);
+
+    // ---- configuration sequence ----
+    VAPI_BOOL SetSystemInfo();
+    VAPI_BOOL PreSetSystemInfo();
+    VAPI_BOOL SetI2CCfg();
+    VAPI_BOOL SetGPIOCfg();
+    VAPI_BOOL SetWDTCfg();
+
+    // ---- picture: panel, gamma, DLC, colour matrix, PQ settings, overdrive ----
+
+    // ---- integrity: checksum trailer, start-up check, edits, USB update ----
+
+    // ---- module parameters and IR getters ----
+
+    // ---- board I: tuner modes and routes, EDID, keypad, IR ----
+
+    // ---- board II: PC modes, curves, audio/video tables, tuner front end ----
+
+    // Fields are public: the host tool and the tests inspect them.
+    U16 m_u16SwingLevel = 0;
+    dictionary* m_pSysIni = nullptr;
+    dictionary* m_pModelIni = nullptr;
+    dictionary* m_pPanelIni = nullptr;
+    dictionary* m_pBoardIni = nullptr;
+    dictionary* m_pDlcIni = nullptr;
+    dictionary* m_pColorMatrixIni = nullptr;
+    dictionary* m_pPcModeIni = nullptr;
+    dictionary* m_pModuleDefaultIni = nullptr;
+    dictionary* m_pModuleIni = nullptr;
+    dictionary* m_pTunerModeIni = nullptr;
+    U16 m_u16ProjectId = 0xFFFF;
+    const char* m_pModelIniName = nullptr;  // points into m_pSysIni
+    ST_VAPI_VIDEO_WINDOW_INFO** m_pstVideoWinInfo_SCART_RGB = nullptr;  // 7 owned blocks
+    // Read before the module mutex is taken, so it is atomic.
+    std::atomic<U8> m_bModuleLoading{0};
+    std::vector<std::vector<std::string>> m_TunerModeTable;
+
+    static SystemInfo* m_pInstance;
+    static pthread_mutex_t m_moduleParameter_mutex;
+};

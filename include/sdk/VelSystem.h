@@ -1,0 +1,8 @@
+#pragma once
+
+#include "sdk/VapiTypes.h"
+
+class VelSystem {
+public:
+    // --- board: infrared ---
+};

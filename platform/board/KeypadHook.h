@@ -1,0 +1,12 @@
+// Board hook called first by the keypad configuration step.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void SetKEYPADCfg(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,104 @@
+#include "sdkstub/Recorder.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace sdkstub {
+namespace {
+
+std::mutex g_mutex;
+std::vector<Call> g_calls;
+Settings g_settings;
+
+}  // namespace
+
+std::string Demangle(const char* mangled) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
+Json Call::ToJson() const {
+    Json args_json = Json::array();
+    for (const Arg& a : args) args_json.push_back(a.json);
+    return Json{{"call", name}, {"args", std::move(args_json)}};
+}
+
+Settings& Config() { return g_settings; }
+
+const std::vector<Call>& Calls() { return g_calls; }
+
+std::vector<const Call*> Find(const std::string& name) {
+    std::vector<const Call*> out;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const Call& c : g_calls)
+        if (c.name == name) out.push_back(&c);
+    return out;
+}
+
+void Reset() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_calls.clear();
+    g_settings = Settings();
+}
+
+Json CallsToJson() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Json list = Json::array();
+    for (const Call& c : g_calls) list.push_back(c.ToJson());
+    return list;
+}
+
+Recorder::Recorder(const char* name) { call_.name = name; }
+
+Recorder::~Recorder() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_calls.push_back(std::move(call_));
+}
+
+Recorder& Recorder::Int(long long value) {
+    Arg a;
+    a.kind = Arg::kInt;
+    a.value = value;
+    a.json = value;
+    call_.args.push_back(std::move(a));
+    return *this;
+}
+
+Recorder& Recorder::Text(const char* text) {
+    Arg a;
+    if (text == nullptr) {
+        a.kind = Arg::kNull;
+        a.json = nullptr;
+    } else {
+        a.kind = Arg::kText;
+        a.text = text;
+        a.json = a.text;
+    }
+    call_.args.push_back(std::move(a));
+    return *this;
+}
+
+Recorder& Recorder::Raw(Arg::Kind kind, const std::string& type, const void* data, size_t size,
+                        size_t count, Json json) {
+    Arg a;
+    a.type = type;
+    if (data == nullptr) {
+        a.kind = Arg::kNull;
+        a.json = nullptr;
+    } else {
+        a.kind = kind;
+        const auto* p = static_cast<const uint8_t*>(data);
+        a.bytes.assign(p, p + size);
+        a.count = count;
+        a.json = std::move(json);
+    }
+    call_.args.push_back(std::move(a));
+    return *this;
+}
+
+}  // namespace sdkstub

@@ -1,0 +1,134 @@
+// The SDK substitute's call log and the answers it gives.
+//
+// Every SDK operation records one Call with copies of what it was passed, so
+// that tests read records back byte for byte (Arg::As) and the host tool
+// prints them by member name (Arg::json).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace sdkstub {
+
+using Json = nlohmann::ordered_json;
+
+struct Arg {
+    enum Kind { kInt, kText, kNull, kRecord, kArray };
+    Kind kind = kNull;
+    long long value = 0;        // kInt
+    std::string text;           // kText
+    std::string type;           // kRecord / kArray: the C++ type name
+    std::vector<uint8_t> bytes; // kRecord / kArray: the bytes pointed to
+    size_t count = 0;           // kArray: number of elements
+    Json json;                  // the argument as the tool prints it
+
+    template <class T>
+    T As() const {
+        if ((kind != kRecord && kind != kArray) || bytes.size() < sizeof(T))
+            throw std::logic_error("argument is not a record of this size");
+        T out;
+        std::memcpy(static_cast<void*>(&out), bytes.data(), sizeof(T));
+        return out;
+    }
+    template <class T>
+    std::vector<T> AsArray() const {
+        if ((kind != kRecord && kind != kArray) || bytes.size() % sizeof(T) != 0)
+            throw std::logic_error("argument is not an array of this element size");
+        std::vector<T> out(bytes.size() / sizeof(T));
+        if (!out.empty()) std::memcpy(static_cast<void*>(out.data()), bytes.data(), bytes.size());
+        return out;
+    }
+};
+
+struct Call {
+    std::string name;
+    std::vector<Arg> args;
+    long long result = 0;
+    Json ToJson() const;
+};
+
+// What the SDK answers. Reset() restores these defaults.
+struct Settings {
+    int compileFlagResult = 1;                      // answer to every SetCompileFlag ...
+    std::map<int, int> compileFlagResults;          // ... unless this names the flag
+    bool storagePresent = true;                     // Ivapi_storage_factory_config exists
+    std::map<uint32_t, std::vector<uint8_t>> flash; // contents by address (0xFF elsewhere)
+    std::map<uint32_t, int> flashFailures;          // failing read attempts before success
+    uint32_t dlcVersion = 0;                        // vapi_pql::GetDLCVersionInfo
+    std::map<int, int> routeModes;                  // route index -> DTV mask bit
+    int defaultRouteMode = 1;                       // for routes not listed
+    std::set<int> supportedDtvMasks = {1, 2, 4, 8, 16, 32, 64, 128};
+};
+
+Settings& Config();
+const std::vector<Call>& Calls();
+std::vector<const Call*> Find(const std::string& name);
+// Clears the log and restores the default settings.
+void Reset();
+// The whole log as the tool prints it: [{"call": name, "args": [...]}...].
+Json CallsToJson();
+
+// Builds one Call; it enters the log when the recorder goes out of scope,
+// so an operation records its arguments first and its answer last.
+class Recorder {
+public:
+    explicit Recorder(const char* name);
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    Recorder& Int(long long value);
+    Recorder& Text(const char* text);
+    // A copy of size bytes at data; null data records a null argument.
+    Recorder& Raw(Arg::Kind kind, const std::string& type, const void* data, size_t size,
+                  size_t count, Json json);
+
+    template <class T>
+    Recorder& Record(const T* record);
+    template <class T>
+    Recorder& Array(const T* records, size_t count);
+
+    template <class R>
+    R Returns(R value) {
+        call_.result = static_cast<long long>(value);
+        return value;
+    }
+
+private:
+    Call call_;
+};
+
+}  // namespace sdkstub
+
+#include "sdkstub/Describe.h"
+
+namespace sdkstub {
+
+template <class T>
+Recorder& Recorder::Record(const T* record) {
+    if (record == nullptr) return Raw(Arg::kNull, TypeName<T>(), nullptr, 0, 0, nullptr);
+    T copy;
+    std::memcpy(static_cast<void*>(&copy), record, sizeof(T));
+    return Raw(Arg::kRecord, TypeName<T>(), record, sizeof(T), 1, Describe(copy));
+}
+
+template <class T>
+Recorder& Recorder::Array(const T* records, size_t count) {
+    if (records == nullptr) return Raw(Arg::kNull, TypeName<T>(), nullptr, 0, 0, nullptr);
+    Json list = Json::array();
+    for (size_t i = 0; i < count; ++i) {
+        T copy;
+        std::memcpy(static_cast<void*>(&copy), records + i, sizeof(T));
+        list.push_back(Describe(copy));
+    }
+    return Raw(Arg::kArray, TypeName<T>(), records, sizeof(T) * count, count, std::move(list));
+}
+
+}  // namespace sdkstub

@@ -1,0 +1,25 @@
+// The one door to iniparser's typed lookups.
+//
+// Debian's iniparser 4.1 dereferences NULL in its integer and boolean
+// lookups when the key names a section; callers here pass keys from other
+// components, so a section entry is treated as a missing key.
+#pragma once
+
+#include <string>
+
+#include "IniparserCompat.h"
+
+namespace ini {
+
+// Loads a file given by its board path (resolved under the board root).
+dictionary* Load(const char* path);
+
+const char* GetString(const dictionary* d, const char* key, const char* def);
+int GetInt(const dictionary* d, const char* key, int def);
+long GetLong(const dictionary* d, const char* key, long def);
+unsigned int GetUnsigned(const dictionary* d, const char* key, unsigned int def);
+int GetBool(const dictionary* d, const char* key, int def);
+// True when the key holds a value (not missing and not a section name).
+bool Has(const dictionary* d, const char* key);
+
+}  // namespace ini

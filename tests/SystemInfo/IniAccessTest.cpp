@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "BoardTree.h"
+#include "IniAccess.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class IniAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        board.Write("/config/t.ini",
+                    "[tuner]\nnum = 0x10\nneg = -1\noct = 010\nflag = yes\noff = 0\nword = maybe\n");
+        d = ini::Load("/config/t.ini");
+        ASSERT_NE(d, nullptr);
+    }
+    void TearDown() override { iniparser_freedict(d); }
+    testsupport::BoardTree board;
+    dictionary* d = nullptr;
+};
+
+TEST_F(IniAccessTest, LoadResolvesUnderTheBoardRoot) {
+    EXPECT_STREQ(ini::GetString(d, "tuner:num", "x"), "0x10");
+    EXPECT_EQ(ini::Load("/config/missing.ini"), nullptr);
+}
+
+TEST_F(IniAccessTest, SectionNameAsKeyIsMissingNotACrash) {
+    EXPECT_EQ(ini::GetInt(d, "tuner", -7), -7);
+    EXPECT_EQ(ini::GetLong(d, "tuner", -7), -7);
+    EXPECT_EQ(ini::GetBool(d, "tuner", 5), 5);
+    EXPECT_EQ(ini::GetUnsigned(d, "tuner", 9u), 9u);
+    EXPECT_EQ(iniparser_getunsignedint(d, "tuner", 9u), 9u);
+    EXPECT_STREQ(ini::GetString(d, "tuner", "def"), "def");
+    EXPECT_FALSE(ini::Has(d, "tuner"));
+    EXPECT_TRUE(ini::Has(d, "tuner:num"));
+}
+
+TEST_F(IniAccessTest, NumberSyntaxAndDefaults) {
+    struct Row {
+        const char* key;
+        int asInt;
+        unsigned asUnsigned;
+    } rows[] = {
+        {"tuner:num", 16, 16u},
+        {"tuner:oct", 8, 8u},
+        {"tuner:neg", -1, 0xFFFFFFFFu},
+        {"tuner:absent", -3, 77u},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(ini::GetInt(d, r.key, -3), r.asInt) << r.key;
+        EXPECT_EQ(ini::GetUnsigned(d, r.key, 77u), r.asUnsigned) << r.key;
+    }
+    EXPECT_EQ(ini::GetBool(d, "tuner:flag", -1), 1);
+    EXPECT_EQ(ini::GetBool(d, "tuner:off", -1), 0);
+    EXPECT_EQ(ini::GetBool(d, "tuner:word", -1), -1);
+    EXPECT_EQ(ini::GetInt(nullptr, "tuner:num", 4), 4);
+}
+
+TEST_F(IniAccessTest, SetStringReplacesAValue) {
+    EXPECT_EQ(iniparser_setstring(d, "tuner:num", "42"), 0);
+    EXPECT_EQ(ini::GetInt(d, "tuner:num", 0), 42);
+}
+
+}  // namespace
+
+#include "AtomicFile.h"
+#include "IniText.h"
+
+namespace {
+
+TEST(IniTextTest, RewrittenTextLoadsBackWithEveryValue) {
+    testsupport::BoardTree board;
+    board.Write("/config/v.ini",
+                "top = 1\n[a]\nplain = x y\nsemi = \"a;b\"\nhash = \"#1\"\n"
+                "quote = 'say \"hi\" # now'\nempty =\nlead = \"  pad  \"\nback = \"c:\\\\\"\n[b]\nk = 2\n");
+    dictionary* d = ini::Load("/config/v.ini");
+    ASSERT_NE(d, nullptr);
+    board.Write("/config/w.ini", IniToText(d));
+    dictionary* again = ini::Load("/config/w.ini");
+    ASSERT_NE(again, nullptr);
+    for (const char* key : {":top", "a:plain", "a:semi", "a:hash", "a:quote", "a:empty", "a:lead",
+                            "a:back", "b:k"}) {
+        ASSERT_TRUE(ini::Has(d, key)) << key;
+        EXPECT_STREQ(ini::GetString(again, key, "<missing>"), ini::GetString(d, key, "")) << key;
+    }
+    EXPECT_STREQ(ini::GetString(again, "a:semi", ""), "a;b");
+    EXPECT_EQ(iniparser_getnsec(again), 2);
+    iniparser_freedict(d);
+    iniparser_freedict(again);
+}
+
+class AtomicFileTest : public ::testing::TestWithParam<AtomicWriteStage> {
+protected:
+    void TearDown() override { SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone); }
+    testsupport::BoardTree board;
+};
+
+TEST_P(AtomicFileTest, InterruptedReplacementLeavesOldOrNewFile) {
+    std::string path = board.Write("/config/f.ini", "old contents\n");
+    SetAtomicWriteInterruptForTest(GetParam());
+    bool ok = ReplaceFileAtomically(path, "new contents, longer than the old ones\n");
+    std::string now = board.Read("/config/f.ini");
+    if (GetParam() == AtomicWriteStage::kAfterRename)
+        EXPECT_EQ(now, "new contents, longer than the old ones\n");
+    else
+        EXPECT_EQ(now, "old contents\n");
+    EXPECT_FALSE(ok);
+    // The next write reuses the leftover temporary file and completes.
+    SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
+    EXPECT_TRUE(ReplaceFileAtomically(path, "third\n"));
+    EXPECT_EQ(board.Read("/config/f.ini"), "third\n");
+    EXPECT_FALSE(board.Exists("/config/.f.ini.new"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStage, AtomicFileTest,
+                         ::testing::Values(AtomicWriteStage::kAfterCreate, AtomicWriteStage::kMidWrite,
+                                           AtomicWriteStage::kBeforeRename,
+                                           AtomicWriteStage::kAfterRename));
+
+TEST(AtomicFileTest, KeepsPermissionBitsAndFailsInAMissingFolder) {
+    testsupport::BoardTree board;
+    std::string path = board.Write("/config/p.ini", "x\n");
+    chmod(path.c_str(), 0600);
+    ASSERT_TRUE(ReplaceFileAtomically(path, "y\n"));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(ReplaceFileAtomically(board.Path("/nowhere/p.ini"), "y\n"));
+}
+
+}  // namespace
