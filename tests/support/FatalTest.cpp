@@ -115,7 +115,7 @@ FatalChildResult RunFatalChild(int index) {
     posix_spawn_file_actions_addclose(&actions, pipefd[0]);
     posix_spawn_file_actions_addclose(&actions, pipefd[1]);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), env.data());
+    int rc = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipefd[1]);
     if (rc == 0) {
