@@ -89,6 +89,7 @@ public:
     VAPI_BOOL SetWDTCfg();
 
     // ---- picture: panel, gamma, DLC, colour matrix, PQ settings, overdrive ----
+    VAPI_BOOL SetOverDriverBinFlag();
 
     // ---- integrity: checksum trailer, start-up check, edits, USB update ----
 

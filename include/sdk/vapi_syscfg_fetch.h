@@ -17,6 +17,7 @@ public:
     static int SetCISlotCount(unsigned char count);
 
     // --- picture: panel, gamma, PQ settings, overdrive ---
+    static int SetOverDriverBinFlag(bool enabled);
 
     // --- board: tuner routes, EDID, keypad, IR ---
 

@@ -41,6 +41,7 @@ std::FILE* Out();
 // the calls so far (when json), or the text listing, then exit status 2.
 void EndFatalWithCallLog(bool json);
 
+// One per command, each in its own <Name>Command.cpp; listed in main.cpp.
 extern const Command kRunCommand;
 
 }  // namespace tool
