@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sdk/BoardIoTypes.h"
 #include "sdk/SysCfgTypes.h"
 #include "sdk/VapiTypes.h"
 
@@ -20,6 +21,16 @@ public:
     static int SetOverDriverBinFlag(bool enabled);
 
     // --- board: tuner routes, EDID, keypad, IR ---
+    // Mask bit (DTV_MASK_*) of the standard configured for a route.
+    static unsigned char GetRouteTVMode(unsigned char routeIndex);
+    // 1 when the standard of this mask bit is supported.
+    static int IsSupportTheDTVSystemType(unsigned char mask);
+    static int SetHDMIEDIDInfoSet(const HDMI_EDID_Info_t* infos, unsigned char count);
+    static int SetVGAEDIDInfo(const VGA_EDID_Info_t* info);
+    // The table is kept by address: it must outlive the call.
+    static int SetKeypadChInfo(const SAR_KpdRegCfg_t* channels, unsigned char count);
+    static int SetIR(PM_IrRegCfg_t* regCfg, unsigned long clockHz);
+    static int SetIRPowerupKeys(unsigned char option);
 
     // --- board: PC modes, curves, audio/video tables, tuner front end ---
 };

@@ -1,0 +1,121 @@
+// Tuner mode table: which broadcast standards each tuner serves, from the
+// tuner mode INI or, without one, from what the SDK supports; and the route
+// queries built on it.
+#include <string>
+#include <vector>
+
+#include "Fatal.h"
+#include "IniAccess.h"
+#include "SystemInfo.h"
+#include "sdk/vapi_syscfg_fetch.h"
+
+namespace {
+
+// Mode names of the digital standards, in the order names are matched.
+struct DtvName {
+    const char* name;
+    EN_DTV_TYPE type;
+};
+const DtvName kDtvNames[] = {
+    {"DVBT", E_DTV_TYPE_DVBT},   {"DVBC", E_DTV_TYPE_DVBC},   {"DVBS", E_DTV_TYPE_DVBS},
+    {"DVBT2", E_DTV_TYPE_DVBT2}, {"DVBS2", E_DTV_TYPE_DVBS2}, {"DTMB", E_DTV_TYPE_DTMB},
+    {"ATSC", E_DTV_TYPE_ATSC},   {"ISDB", E_DTV_TYPE_ISDB},
+};
+
+struct DtvMask {
+    unsigned char mask;
+    EN_DTV_TYPE type;
+};
+const DtvMask kDtvMasks[] = {
+    {DTV_MASK_DVBT, E_DTV_TYPE_DVBT},   {DTV_MASK_DVBC, E_DTV_TYPE_DVBC},
+    {DTV_MASK_DVBS, E_DTV_TYPE_DVBS},   {DTV_MASK_ATSC, E_DTV_TYPE_ATSC},
+    {DTV_MASK_ISDB, E_DTV_TYPE_ISDB},   {DTV_MASK_DVBT2, E_DTV_TYPE_DVBT2},
+    {DTV_MASK_DVBS2, E_DTV_TYPE_DVBS2}, {DTV_MASK_DTMB, E_DTV_TYPE_DTMB},
+};
+
+const char kAnalogMode[] = "ATV";
+
+bool Supported(unsigned char mask) {
+    return vapi_syscfg_fetch::IsSupportTheDTVSystemType(mask) == 1;
+}
+
+// The one tuner of a set without a tuner mode file. The second standard of
+// a family is asked only when the first is not supported.
+std::vector<std::string> DefaultRow() {
+    std::vector<std::string> row{kAnalogMode};
+    if (Supported(DTV_MASK_DVBT) || Supported(DTV_MASK_DVBT2)) {
+        row.push_back("DVBT");
+        row.push_back("DVBT2");
+    }
+    if (Supported(DTV_MASK_DVBS) || Supported(DTV_MASK_DVBS2)) {
+        row.push_back("DVBS");
+        row.push_back("DVBS2");
+    }
+    if (Supported(DTV_MASK_DVBC)) row.push_back("DVBC");
+    return row;
+}
+
+}  // namespace
+
+VAPI_BOOL SystemInfo::ReadTunerModeTable() {
+    if (m_pTunerModeIni == nullptr) {
+        m_TunerModeTable.push_back(DefaultRow());
+        return 1;
+    }
+    const int count = ini::GetInt(m_pTunerModeIni, "TunerMode:TunerNum", 0);
+    for (int i = 1; i <= count; ++i) {
+        const std::string key = "TunerMode:Tuner" + std::to_string(i);
+        // A missing entry counts as an empty list: no row.
+        const char* text = ini::GetString(m_pTunerModeIni, key.c_str(), nullptr);
+        if (text == nullptr) continue;
+        std::vector<std::string*> tokens;
+        ParserStringToArray(text, tokens);
+        std::vector<std::string> row;
+        for (std::string* token : tokens) {
+            row.push_back(*token);
+            delete token;
+        }
+        tokens.clear();
+        if (!row.empty()) m_TunerModeTable.push_back(std::move(row));
+    }
+    return 1;
+}
+
+std::vector<std::vector<std::string>> SystemInfo::GetTunerModeTable() const {
+    return m_TunerModeTable;
+}
+
+EN_DTV_TYPE SystemInfo::GetDTVRouteEnumByString(std::string name) const {
+    for (const DtvName& n : kDtvNames)
+        if (name == n.name) return n.type;
+    FatalError("EN_DTV_TYPE SystemInfo::GetDTVRouteEnumByString(std::string) const", 7291);
+}
+
+EN_DTV_TYPE SystemInfo::GetDTVRouteEnumByRouteIndex(U8 routeIndex) const {
+    const unsigned char mask = vapi_syscfg_fetch::GetRouteTVMode(routeIndex);
+    for (const DtvMask& m : kDtvMasks)
+        if (mask == m.mask) return m.type;
+    FatalError("EN_DTV_TYPE SystemInfo::GetDTVRouteEnumByRouteIndex(U8) const", 7330);
+}
+
+// First fit in request order, never revised: a request that another order
+// could serve may still be reported as a conflict.
+bool SystemInfo::IsDTVRouteConflict(std::vector<EN_DTV_TYPE> wanted) const {
+    std::vector<bool> taken(m_TunerModeTable.size(), false);
+    for (EN_DTV_TYPE want : wanted) {
+        bool served = false;
+        for (size_t row = 0; row < m_TunerModeTable.size() && !served; ++row) {
+            if (taken[row]) continue;
+            for (const std::string& mode : m_TunerModeTable[row]) {
+                if (mode == kAnalogMode) continue;
+                if (GetDTVRouteEnumByString(mode) == want) {
+                    taken[row] = true;
+                    served = true;
+                    break;
+                }
+            }
+        }
+        if (!served) return true;
+    }
+    return false;
+}
