@@ -1,0 +1,50 @@
+// The checksum trailer of the INI files: the 12 bytes "#@CRC=0x" + four
+// upper-case hex digits at the very end of the file, over all bytes before it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace trailer {
+
+constexpr size_t kSize = 12;
+constexpr char kMarker[] = "#@CRC=0x";  // 8 bytes
+
+// Running sum of the checksum rule: bytes are added and the sum drops to 0
+// whenever it reaches 0xFFFF (not a modulo).
+class Sum {
+public:
+    void Add(const unsigned char* data, size_t n) {
+        unsigned v = value_;
+        for (size_t i = 0; i < n; ++i) {
+            v += data[i];
+            if (v >= 0xFFFF) v = 0;
+        }
+        value_ = static_cast<uint16_t>(v);
+    }
+    uint16_t Value() const { return value_; }
+
+private:
+    uint16_t value_ = 0;
+};
+
+uint16_t Checksum(const void* data, size_t n);
+
+// "#@C" at one of the positions 0 to 4 of the last bytes of a file (never
+// looking beyond n).
+bool HasMarker(const unsigned char* tail, size_t n);
+
+// "#@CRC=0x" and the four digits of sum.
+std::string Text(uint16_t sum);
+
+// The bytes a refresh writes: digits replaced when bytes end in a trailer,
+// a trailer appended otherwise. Files of 12 bytes or less have none.
+bool Refreshed(const std::string& bytes, std::string* out);
+
+// Text for a rewrite of a file whose old bytes are oldBytes: when they ended
+// in a trailer, newText gets a fresh one, so that the file is valid in one
+// replacement; otherwise newText as it is.
+std::string KeepTrailer(const std::string& oldBytes, const std::string& newText);
+
+}  // namespace trailer

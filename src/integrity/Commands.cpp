@@ -1,0 +1,48 @@
+// Shell commands and flushes of the integrity operations.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "PlatformUtil.h"
+#include "integrity/Integrity.h"
+
+namespace integrity {
+namespace {
+
+std::atomic<std::vector<std::string>*> g_trace{nullptr};
+
+bool Literal(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::strchr("/._-+,:@%=", c) != nullptr;
+}
+
+}  // namespace
+
+void SetCommandTraceForTest(std::vector<std::string>* trace) { g_trace = trace; }
+
+std::string ShellQuote(const std::string& path) {
+    bool plain = !path.empty();
+    for (char c : path) plain = plain && Literal(c);
+    if (plain) return path;
+    std::string out = "'";
+    for (char c : path) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+void RunCommand(const std::string& command) {
+    if (std::vector<std::string>* trace = g_trace.load()) trace->push_back(command);
+    SystemCmd(command.c_str());
+}
+
+void SyncFiles() {
+    if (std::vector<std::string>* trace = g_trace.load()) trace->push_back("sync");
+    sync();
+}
+
+}  // namespace integrity

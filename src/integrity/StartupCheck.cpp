@@ -1,0 +1,158 @@
+// The start-up check of the INI file set against the backup tree, and the
+// backup path and copy used after edits.
+#include <cstdio>
+#include <cstring>
+
+#include "BoardRoot.h"
+#include "Fatal.h"
+#include "IniAccess.h"
+#include "SystemInfo.h"
+#include "integrity/Integrity.h"
+
+namespace {
+
+constexpr const char kCheckSig[] = "VAPI_BOOL SystemInfo::CheckIniCS()";
+constexpr const char kBackupSig[] =
+    "VAPI_BOOL SystemInfo::CustomerBackupPathFilename(const char*, char*, int, int)";
+constexpr const char kSectionSig[] = "VAPI_BOOL SystemInfo::CheckIniCustomerSectionExist()";
+constexpr int kCmdBufferSize = 255;
+
+const char* KindFolder(int kind) {
+    switch (kind) {
+        case 1: return "model/";
+        case 2: return "panel/";
+        case 3: return "DLC/";
+        case 4: return "ColorMatrix/";
+        case 5: return "pcmode/";
+        default: return "";
+    }
+}
+
+std::string CopyCommand(const std::string& from, const std::string& to) {
+    return "cp -vf " + integrity::ShellQuote(BoardPath(from.c_str())) + " " +
+           integrity::ShellQuote(BoardPath(to.c_str()));
+}
+
+// A file of the set and where its path comes from.
+struct Step {
+    const char* fixedPath;  // or, when null, the path is the value of key
+    bool fromSysIni;        // key looked up in m_pSysIni, else in m_pModelIni
+    const char* key;
+    int kind;               // 0: the file is its own backup
+    int missingLine;        // key missing
+    int damagedLine;        // file and backup both damaged
+};
+
+const Step kSteps[] = {
+    {"/config/sys.ini", false, nullptr, 0, 0, 946},
+    {"/config/board.ini", false, nullptr, 0, 0, 974},
+    {nullptr, true, "model:gModelName", 1, 987, 1023},
+    {nullptr, false, "DLC:m_pDLCName", 3, 1031, 1067},
+    {nullptr, false, "ColorMatrix:MatrixName", 4, 1077, 1114},
+    {nullptr, false, "panel:m_pPanelName", 2, 1125, 1161},
+    {nullptr, false, "PcModeTable:m_pPcModeTable", 5, 1175, 1212},
+};
+
+}  // namespace
+
+namespace integrity {
+
+Repair DecideRepair(bool fileValid, bool backupValid) {
+    if (fileValid) return backupValid ? Repair::kNone : Repair::kBackUp;
+    return backupValid ? Repair::kRestore : Repair::kFatal;
+}
+
+std::string BackupPath(const char* path, int kind) {
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) FatalError(kBackupSig, 834);
+    return std::string("/CustomerBackup/") + KindFolder(kind) + (slash + 1);
+}
+
+void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
+    for (const Step& step : kSteps) {
+        std::string file, backup;
+        if (step.fixedPath != nullptr) {
+            // sys.ini and board.ini have no copy: both checks read the file.
+            file = backup = step.fixedPath;
+        } else {
+            const char* value =
+                ini::GetString(step.fromSysIni ? si.m_pSysIni : si.m_pModelIni, step.key, nullptr);
+            if (value == nullptr) {
+                if (step.kind == 1) std::puts("ERROR: The model name is empty.");
+                FatalError(kCheckSig, step.missingLine);
+            }
+            if (step.kind == 4) std::printf("pClrCorrectFullName = %s\n", value);
+            file = value;
+            backup = BackupPath(value, step.kind);
+        }
+
+        bool fileValid = si.iniparser_CheckCS(file.c_str()) == 1;
+        bool backupValid = si.iniparser_CheckCS(backup.c_str()) == 1;
+        Repair action = DecideRepair(fileValid, backupValid);
+        switch (action) {
+            case Repair::kNone:
+                continue;
+            case Repair::kFatal:
+                FatalError(kCheckSig, step.damagedLine);
+            case Repair::kRestore:
+                RunCommand(CopyCommand(backup, file));
+                break;
+            case Repair::kBackUp:
+                RunCommand(CopyCommand(file, backup));
+                break;
+        }
+        SyncFiles();
+        if (done != nullptr) done->push_back({action, file, backup});
+    }
+}
+
+}  // namespace integrity
+
+VAPI_BOOL SystemInfo::CheckIniCS() {
+    integrity::CheckIniSet(*this, nullptr);
+    return 1;
+}
+
+VAPI_BOOL SystemInfo::CustomerBackupPathFilename(const char* path, char* out, int size, int kind) {
+    if (path == nullptr || out == nullptr) return 0;
+    std::string backup = integrity::BackupPath(path, kind);
+    if (size <= 0) return 0;
+    if (backup.size() + 1 > static_cast<size_t>(size)) {
+        // A cut path would name some other file.
+        out[0] = '\0';
+        return 0;
+    }
+    std::memcpy(out, backup.c_str(), backup.size() + 1);
+    return 1;
+}
+
+VAPI_BOOL SystemInfo::UpdateCSandBackupIni(const char* path, U8 kind) {
+    if (path == nullptr) return 0;
+    iniparser_UpdateCS(path);
+    std::string backup = integrity::BackupPath(path, kind);
+    // The copy command of the board's 255-byte buffer: "cp -vf " + path +
+    // " " + backup + NUL, measured on the board paths.
+    if (backup.size() + std::strlen(path) + 8 >= static_cast<size_t>(kCmdBufferSize)) {
+        std::puts("pCmdstr[] will overflow!!!");
+        return 0;
+    }
+    integrity::RunCommand(CopyCommand(path, backup));
+    return 1;
+}
+
+VAPI_BOOL SystemInfo::CheckIniCustomerSectionExist() {
+    dictionary* sys = ini::Load("/config/sys.ini");
+    if (sys == nullptr) FatalError(kSectionSig, 4401);
+    const char* modelPath = ini::GetString(sys, "model:gModelName", nullptr);
+    dictionary* model = modelPath != nullptr ? ini::Load(modelPath) : nullptr;
+    if (model == nullptr) FatalError(kSectionSig, 4406);
+
+    VAPI_BOOL found = 0;
+    for (int i = 0; i < model->size && !found; ++i) {
+        const char* key = model->key[i];
+        if (key != nullptr && std::strncmp(key, "customer", 8) == 0) found = 1;
+    }
+    iniparser_freedict(model);
+    iniparser_freedict(sys);
+    return found;
+}
