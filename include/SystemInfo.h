@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BoardTables.h"
+#include "PQUpdateFile.h"
 #include "SysIniBlock.h"
 #include "SystemInfoFatal.h"
 #include "sdk/VapiTypes.h"
@@ -111,6 +112,26 @@ public:
     // Tokenizes text in place: pass a copy, never a dictionary's own text.
     bool qelParseHexSetToArray(char* text, int count, unsigned char* out);
     VAPI_BOOL SetIR();
+    // Checksum trailer "#@CRC=0x" + 4 hex digits at the end of an INI file.
+    VAPI_BOOL CheckPattern(const U8* buffer, unsigned long length);
+    U16 CalculateSimpleCS(const U8* data, long length);
+    VAPI_BOOL iniparser_CheckCS(const char* path);
+    VAPI_BOOL iniparser_UpdateCS(const char* path);
+    // Start-up check of the file set against its backups under /CustomerBackup.
+    VAPI_BOOL CheckIniCS();
+    VAPI_BOOL CustomerBackupPathFilename(const char* path, char* out, int size, int kind);
+    VAPI_BOOL UpdateCSandBackupIni(const char* path, U8 kind);
+    VAPI_BOOL CheckIniCustomerSectionExist();
+    // Single-value edits of the files on disk; they take effect at the next load.
+    VAPI_BOOL IniUpdatePanelini(const char* key, const char* value);
+    VAPI_BOOL IniUpdateCustomerini(const char* key, const char* value);
+    VAPI_BOOL IniUpdatePanelName(const char* panelIniPath);
+    VAPI_BOOL IniUpdateModelName(const char* modelIniPath);
+    // Picture-quality files from a USB stick.
+    VAPI_BOOL UpdatePQParameterViaUsbKey();
+    void UpdatePQiniFiles();
+    // out holds at least PQ_UPDATE_FILE_PATH_MAX bytes.
+    VAPI_BOOL GetUpdatePQFilePath(char* out, EN_PQ_UPDATE_FILE which);
     VAPI_BOOL SetIRPowerupKeys();
 
     // ---- board II: PC modes, curves, audio/video tables, tuner front end ----
