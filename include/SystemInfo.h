@@ -135,6 +135,37 @@ public:
     VAPI_BOOL SetIRPowerupKeys();
 
     // ---- board II: PC modes, curves, audio/video tables, tuner front end ----
+    VAPI_BOOL SetPcModeTimingTable();
+    VAPI_BOOL SetModeDectectCount();
+    VAPI_BOOL SetPictureModeCurve();
+    VAPI_BOOL SetPictureModeUseFacCurveFlag();
+    VAPI_BOOL SetVolumeCurve();
+    VAPI_BOOL SetVolumeCompensation();
+    VAPI_BOOL SetTVParam();
+    VAPI_BOOL SetInputMux();
+    VAPI_BOOL SetScartInfo();
+    VAPI_BOOL SetVideoInfoCfg();
+    // Copies the SCART RGB window blocks into m_pstVideoWinInfo_SCART_RGB;
+    // a second call keeps the copies of the first.
+    VAPI_BOOL SetstVideoWinInfo_SCART_RGB();
+    VAPI_BOOL SetAudioInputMuxCfg();
+    VAPI_BOOL SetDemuxInfo();
+    VAPI_BOOL SetAudioAmpSelect();
+    VAPI_BOOL SetMirrorFlag();
+    VAPI_BOOL Set3DOverScanEnable();
+    VAPI_BOOL SetHbbtvDelayInitFlag();
+    VAPI_BOOL SetStorageHDCPCfg();
+    VAPI_BOOL SetAMPInfo();
+    // Not part of SetSystemInfo: for hosts that need the default zoom margins.
+    VAPI_BOOL SetVideoZoomInfo();
+    VAPI_BOOL SetSAWType();
+    VAPI_BOOL SetSARChannel();
+    VAPI_BOOL SetDemodConfig();
+    VAPI_BOOL SetPanelModPvddInfo();
+    VAPI_BOOL SetTunerSelect();
+    VAPI_BOOL SetATVExtDemodInfo();
+    // Fills all but the first member of info from the model INI's "Tunner" section.
+    VAPI_BOOL LoadTunerPWMInfo(TunerPWMInfo* info);
 
     // Fields are public: the host tool and the tests inspect them.
     U16 m_u16SwingLevel = 0;

@@ -3,7 +3,7 @@
 #include "sdk/BoardIoTypes.h"
 #include "sdk/SysCfgTypes.h"
 #include "sdk/VapiTypes.h"
-
+// Configuration
 // Configuration store of the SDK. Records and tables passed by pointer are
 // copied during the call, so callers may release them right after.
 class vapi_syscfg_fetch {

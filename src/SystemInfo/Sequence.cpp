@@ -1,20 +1,27 @@
 // The start-up configuration sequence. The order of the steps is binding:
 // later steps read what earlier ones set. Results of the steps are ignored.
+#include <cstdlib>
+
+#include "IniAccess.h"
 #include "SystemInfo.h"
+#include "sdk/vapi_pql_customer.h"
 #include "sdk/vapi_syscfg_fetch.h"
 
 VAPI_BOOL SystemInfo::SetSystemInfo() {
-    // @step 1 LoadIniFile();
-    // @step 2 CheckVersionAndSetDefaultValue(E_INI_TYPE_SYSTEM);
-    // @step 3 PreLoadSystemIni();
+    LoadIniFile();
+    CheckVersionAndSetDefaultValue(E_INI_TYPE_SYSTEM);
+    PreLoadSystemIni();
     // @step 4 SetPQAutoNRParam();
-    // @step 5 vapi_pql_customer::GetInstance(0); vapi_pql_customer::GetInstance(1);
+    vapi_pql_customer::GetInstance(0);
+    vapi_pql_customer::GetInstance(1);
     // @step 6 SetPanelInfo();
     // @step 7 if (SysIniBlock.bGammaBinFlags) LoadGammaBinInfo(); else SetGammaTableCfg(SysIniBlock.gammaTableNo);
     // @step 8 if (SysIniBlock.bOdBinFlags) LoadOverDriverBinInfo();
     if (SysIniBlock.bTconBinFlags) LoadTconBinInfo();
     // @step 10 SetDLCInfo(); SetColorMatrix(); SetTVParam();
-    // @step 11 load Pip:TunerTableName into m_pTunerModeIni; ReadTunerModeTable();
+    // Without a tuner mode file the table gets its default row.
+    m_pTunerModeIni = ini::Load(ini::GetString(m_pModelIni, "Pip:TunerTableName", nullptr));
+    // @step 11 ReadTunerModeTable();
     // @step 12 SetIR(); SetIRPowerupKeys();
     // @step 13 SetInputMux(); SetATVExtDemodInfo(); SetScartInfo(); SetVideoInfoCfg();
     SetWDTCfg();
@@ -33,7 +40,10 @@ VAPI_BOOL SystemInfo::SetSystemInfo() {
     SetUseCustomerScreenMuteColor();
     // @step 25 SetModeDectectCount(); SetAMPInfo();
     vapi_syscfg_fetch::SetCISlotCount(1);
-    // @step 27 release SysIniBlock.m_pPanelName and SysIniBlock.pHDCPFileName, set both to null
-    // @step 28 FreeIniFile();
+    std::free(SysIniBlock.m_pPanelName);
+    SysIniBlock.m_pPanelName = nullptr;
+    std::free(SysIniBlock.pHDCPFileName);
+    SysIniBlock.pHDCPFileName = nullptr;
+    FreeIniFile();
     return 1;
 }

@@ -1,0 +1,151 @@
+// The INI file set: sys.ini selects the model INI, which names the rest.
+#include <cstdio>
+#include <cstring>
+
+#include "Fatal.h"
+#include "IniAccess.h"
+#include "SystemInfo.h"
+#include "sdk/Ivapi_storage_factory_config.h"
+
+namespace {
+
+const char kLoadSig[] = "void SystemInfo::LoadIniFile()";
+const char kSysIniPath[] = "/config/sys.ini";
+const char kCustomerDlcPath[] = "/Customer/DLC/DLC.ini";
+const char kCustomerMatrixPath[] = "/Customer/ColorMatrix/ColorMatrix.ini";
+
+// Factory panels chosen by field P of the factory boot argument.
+const char* FactoryPanelPath(int fieldP) {
+    switch (fieldP) {
+        case 1: return "/config/panel/PNL_FAC_1_1440x900.ini";
+        case 2: return "/config/panel/PNL_FAC_2_1366x768.ini";
+        case 3: return "/config/panel/PNL_FAC_3_1920x1080.ini";
+        default: return nullptr;
+    }
+}
+
+// The flash is read at most three times before the address is given up.
+bool ReadProjectId(Ivapi_storage_factory_config* storage, U32 address, U8 (&buf)[2]) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (storage->ReadSpiFlash(address, 2, buf) != 0) return true;
+    }
+    return false;
+}
+
+U16 ProjectIdOf(const U8 (&buf)[2]) { return static_cast<U16>(buf[0] << 8 | buf[1]); }
+
+// A field loaded again (a second run) must not keep the old dictionary.
+void Replace(dictionary*& field, dictionary* loaded) {
+    if (field != nullptr) iniparser_freedict(field);
+    field = loaded;
+}
+
+// The path of a required key of the model INI; fatal at line when missing.
+const char* RequiredPath(dictionary* model, const char* key, int line) {
+    const char* path = ini::GetString(model, key, nullptr);
+    if (path == nullptr) FatalError(kLoadSig, line);
+    return path;
+}
+
+// Loads a required file into field; fatal at line when it does not load.
+void LoadRequired(dictionary*& field, const char* path, int line) {
+    Replace(field, ini::Load(path));
+    if (field == nullptr) FatalError(kLoadSig, line);
+}
+
+}  // namespace
+
+void SystemInfo::LoadIniFile() {
+    LoadRequired(m_pSysIni, kSysIniPath, 6130);
+
+    if (ini::GetBool(m_pSysIni, "select_model_via_project_id:bEnabled", 0) == 1) {
+        U8 buf[2] = {0xFF, 0xFF};
+        // -1 (missing) reads as 0xFFFF and so accepts every identifier.
+        const U16 maxIndex = static_cast<U16>(
+            ini::GetInt(m_pSysIni, "select_model_via_project_id:MAX_MODEL_INDEX", -1));
+        Ivapi_storage_factory_config* storage = Ivapi_storage_factory_config::GetInstance();
+        if (storage == nullptr) FatalError(kLoadSig, 6154);
+
+        const U32 primary =
+            ini::GetUnsigned(m_pSysIni, "select_model_via_project_id:project_id_spi_addr", 0);
+        if (!ReadProjectId(storage, primary, buf)) FatalError(kLoadSig, 6167);
+        m_u16ProjectId = ProjectIdOf(buf);
+
+        if (m_u16ProjectId == 0 || m_u16ProjectId > maxIndex) {
+            const U32 backup = ini::GetUnsigned(
+                m_pSysIni, "select_model_via_project_id:project_id_backup_spi_addr", 0);
+            if (!ReadProjectId(storage, backup, buf)) FatalError(kLoadSig, 6185);
+            m_u16ProjectId = ProjectIdOf(buf);
+            if (m_u16ProjectId > maxIndex) m_u16ProjectId = 1;
+        }
+
+        char key[64] = {};
+        std::snprintf(key, sizeof key, "select_model_via_project_id:Model_%d", m_u16ProjectId);
+        m_pModelIniName = ini::GetString(m_pSysIni, key, nullptr);
+        if (m_pModelIniName == nullptr) FatalError(kLoadSig, 6204);
+        LoadRequired(m_pModelIni, m_pModelIniName, 6206);
+    } else {
+        m_pModelIniName = ini::GetString(m_pSysIni, "model:gModelName", nullptr);
+        if (m_pModelIniName == nullptr) FatalError(kLoadSig, 6212);
+        LoadRequired(m_pModelIni, m_pModelIniName, 6214);
+    }
+
+    const char* panel = FactoryPanelPath(GetFactoryTestField_P());
+    if (panel == nullptr) panel = RequiredPath(m_pModelIni, "panel:m_pPanelName", 6232);
+    LoadRequired(m_pPanelIni, panel, 6269);
+
+    LoadRequired(m_pBoardIni, RequiredPath(m_pModelIni, "board:m_pBoardName", 6274), 6276);
+
+    // The customer's own DLC and colour-matrix files win over the model's.
+    Replace(m_pDlcIni, ini::Load(kCustomerDlcPath));
+    if (m_pDlcIni == nullptr)
+        LoadRequired(m_pDlcIni, RequiredPath(m_pModelIni, "DLC:m_pDLCName", 6283), 6285);
+
+    Replace(m_pColorMatrixIni, ini::Load(kCustomerMatrixPath));
+    if (m_pColorMatrixIni == nullptr)
+        LoadRequired(m_pColorMatrixIni, RequiredPath(m_pModelIni, "ColorMatrix:MatrixName", 6293),
+                     6295);
+
+    LoadRequired(m_pPcModeIni, RequiredPath(m_pModelIni, "PcModeTable:m_pPcModeTable", 6305),
+                 6307);
+
+    m_u16SwingLevel =
+        static_cast<U16>(ini::GetInt(m_pModelIni, "PANEL_SWING_LEVEL:SWING_LEVEL", 250));
+}
+
+VAPI_BOOL SystemInfo::GetModelName(dictionary* sysIni, char* out, U16 capacity) {
+    char key[64] = {};
+    if (ini::GetBool(sysIni, "select_model_via_project_id:bEnabled", 0) == 1) {
+        if (m_u16ProjectId == 0 || m_u16ProjectId == 0xFFFF) {
+            std::puts("ERROR: The project id is wrong.");
+            return 0;
+        }
+        std::snprintf(key, sizeof key, "select_model_via_project_id:Model_%d", m_u16ProjectId);
+    } else {
+        std::snprintf(key, sizeof key, "%s", "model:gModelName");
+    }
+
+    const char* name = ini::GetString(sysIni, key, nullptr);
+    if (name == nullptr) {
+        std::puts("ERROR: The model name is empty.");
+        return 0;
+    }
+    // Nothing can be written into a missing or empty buffer.
+    if (out == nullptr || capacity == 0) return 0;
+    std::memset(out, 0, capacity);
+    // A value too long for the buffer is cut; the last byte stays zero.
+    std::strncpy(out, name, capacity - 1u);
+    return 1;
+}
+
+void SystemInfo::FreeIniFile() {
+    for (dictionary** d : {&m_pSysIni, &m_pPanelIni, &m_pBoardIni, &m_pDlcIni, &m_pColorMatrixIni,
+                           &m_pPcModeIni, &m_pTunerModeIni}) {
+        if (*d != nullptr) {
+            iniparser_freedict(*d);
+            *d = nullptr;
+        }
+    }
+    // It pointed into the sys.ini dictionary.
+    m_pModelIniName = nullptr;
+}

@@ -1,0 +1,236 @@
+// Typed access to single INI values and the brace-list parsers.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "AtomicFile.h"
+#include "BoardRoot.h"
+#include "Fatal.h"
+#include "IniAccess.h"
+#include "IniText.h"
+#include "SystemInfo.h"
+
+namespace {
+
+// The model INI that model:gModelName of sys.ini names, loaded afresh so
+// that any process may call the getters. Fatal at sysLine / modelLine.
+dictionary* LoadModelIni(const char* signature, int sysLine, int modelLine) {
+    dictionary* sys = ini::Load("/config/sys.ini");
+    if (sys == nullptr) FatalError(signature, sysLine);
+    dictionary* model = ini::Load(ini::GetString(sys, "model:gModelName", nullptr));
+    iniparser_freedict(sys);
+    if (model == nullptr) FatalError(signature, modelLine);
+    return model;
+}
+
+// Whether the text, loaded as an INI file, gives every key of d its value.
+// Some values (a line break, both quote characters beside ';', a line over
+// the loader's limit) have no INI form; writing them would lose data.
+bool LoadsBackTheSame(const dictionary* d, const std::string& text, const std::string& realPath) {
+    std::string scratch = realPath + ".check-XXXXXX";
+    size_t slash = realPath.rfind('/');
+    if (slash != std::string::npos)
+        scratch = realPath.substr(0, slash + 1) + "." + realPath.substr(slash + 1) + ".check-XXXXXX";
+    int fd = mkstemp(&scratch[0]);
+    if (fd < 0) return false;
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    dictionary* again = written ? iniparser_load(scratch.c_str()) : nullptr;
+    unlink(scratch.c_str());
+    if (again == nullptr) return false;
+    bool same = true;
+    for (int i = 0; i < d->size && same; ++i) {
+        if (d->key[i] == nullptr) continue;
+        const char* was = d->val[i];
+        const char* now = iniparser_getstring(again, d->key[i], nullptr);
+        // Sections come back as sections (null value).
+        if (was == nullptr)
+            same = iniparser_find_entry(again, d->key[i]) != 0 && now == nullptr;
+        else
+            same = now != nullptr && std::strcmp(was, now) == 0;
+    }
+    iniparser_freedict(again);
+    return same;
+}
+
+const char kU8ArraySig[] = "VAPI_BOOL iniparser_getU8array(dictionary*, const char*, U16, U8*)";
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsNumberChar(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f') ||
+           (c >= 'A' && c <= 'F') || c == 'x' || c == 'X';
+}
+
+}  // namespace
+
+VAPI_U16 SystemInfo::IniGetBool(const char* key) {
+    if (key == nullptr) return 0xFFFF;
+    dictionary* model = LoadModelIni("VAPI_U16 SystemInfo::IniGetBool(const char*)", 4336, 4342);
+    VAPI_U16 value = static_cast<VAPI_U16>(ini::GetBool(model, key, -1));
+    iniparser_freedict(model);
+    return value;
+}
+
+VAPI_U16 SystemInfo::IniGetInt(const char* key) {
+    if (key == nullptr) return 0xFFFF;
+    dictionary* model = LoadModelIni("VAPI_U16 SystemInfo::IniGetInt(const char*)", 4311, 4317);
+    VAPI_U16 value = static_cast<VAPI_U16>(ini::GetInt(model, key, -1));
+    iniparser_freedict(model);
+    return value;
+}
+
+VAPI_BOOL SystemInfo::IniGetStr(const char* key, VAPI_U16 capacity, char* out) {
+    static const char kSig[] = "VAPI_BOOL SystemInfo::IniGetStr(const char*, VAPI_U16, char*)";
+    if (key == nullptr || out == nullptr) return 0;
+    dictionary* model = LoadModelIni(kSig, 4359, 4365);
+    const char* value = ini::GetString(model, key, nullptr);
+    if (value == nullptr) {
+        std::puts("ERROR: The panel name is empty.");
+        FatalError(kSig, 4372);
+    }
+    size_t len = std::strlen(value);
+    if (len + 1 > capacity) {
+        std::puts("IniGetStrCallBack : the length of output string is not enough.");
+        FatalError(kSig, 4380);
+    }
+    std::memset(out, 0, capacity);
+    std::memcpy(out, value, len + 1);
+    iniparser_freedict(model);
+    return 1;
+}
+
+VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
+    if (path == nullptr || key == nullptr || value == nullptr) {
+        std::puts("ERROR: the parameter of IniSetStr fuction is NULL");
+        return 0;
+    }
+    const std::string realPath = BoardPath(path);
+    dictionary* d = ini::Load(path);
+    if (d == nullptr) {
+        std::printf("ERROR: Load %s error.\n", realPath.c_str());
+        return 0;
+    }
+    if (!ini::Has(d, key)) {
+        std::puts("ERROR: The key is empty.");
+        iniparser_freedict(d);
+        return 0;
+    }
+    const std::string text = iniparser_setstring(d, key, value) == 0 ? IniToText(d) : std::string();
+    if (text.empty() || !LoadsBackTheSame(d, text, realPath)) {
+        std::puts("ERROR: The value is not set.");
+        iniparser_freedict(d);
+        return 0;
+    }
+    // A new file renamed over the old one: a cut at any moment leaves one of
+    // the two whole. The checksum trailer is the callers' business.
+    if (!ReplaceFileAtomically(realPath, text)) {
+        std::printf("ERROR: Can not open %s. \n", realPath.c_str());
+        iniparser_freedict(d);
+        return 0;
+    }
+    iniparser_freedict(d);
+    return 1;
+}
+
+void SystemInfo::ParserStringToArray(const char* text, std::vector<std::string*>& out) {
+    if (text == nullptr) return;
+    // The body lies between the first '{' and the last '}'; a text lacking
+    // either has no body.
+    const char* open = std::strchr(text, '{');
+    const char* close = std::strrchr(text, '}');
+    if (open == nullptr || close == nullptr || close <= open + 1) return;
+
+    const std::string body(open + 1, close);
+    size_t pos = 0;
+    while (pos < body.size()) {
+        size_t start = body.find_first_not_of(" ,", pos);
+        if (start == std::string::npos) break;
+        size_t end = body.find_first_of(" ,", start);
+        if (end == std::string::npos) end = body.size();
+        std::string* token = nullptr;
+        try {
+            token = new std::string(body, start, end - start);
+        } catch (const std::bad_alloc&) {
+            FatalError(__PRETTY_FUNCTION__, 7071);
+        }
+        out.push_back(token);
+        pos = end;
+    }
+}
+
+VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* out) {
+    if (dict == nullptr || key == nullptr || out == nullptr) FatalError(kU8ArraySig, 1491);
+    std::memset(out, 0, size);
+    const char* p = ini::GetString(dict, key, nullptr);
+    if (p == nullptr) return 0;
+
+    while (*p == ' ') ++p;
+    if (*p != '{') {
+        std::puts("ERROR: Wrong volumn curve table in ini file :: 1 ");
+        FatalError(kU8ArraySig, 1522);
+    }
+    ++p;
+    while (*p == ' ') ++p;
+
+    U16 index = 0;
+    for (;;) {
+        if (*p == '}') return 1;
+        if (*p == '\0') {
+            std::puts("ERROR: Wrong volumn curve table in ini file :: 5");
+            FatalError(kU8ArraySig, 1635);
+        }
+        if (!std::isdigit(static_cast<unsigned char>(*p))) {
+            std::printf("ERROR: Wrong volumn curve table in ini file ::  2 - %c  \n", *p);
+            FatalError(kU8ArraySig, 1542);
+        }
+
+        // At most 9 characters per number; a longer one cannot be a byte.
+        char token[10] = {};
+        int len = 0;
+        int place = 0;
+        for (; *p != '\0' && *p != ',' && *p != '}'; ++p) {
+            if (*p == ' ') {
+                place = 0;
+                continue;
+            }
+            if (!IsNumberChar(*p)) {
+                place = 0;
+            } else {
+                ++place;
+                if (*p == 'x' && place >= 4) {
+                    std::puts("ERROR: Wrong volumn curve table in ini file ::  3 ");
+                    FatalError(kU8ArraySig, 1564);
+                }
+            }
+            if (len == static_cast<int>(sizeof token) - 1) {
+                std::puts("ERROR: Wrong volumn curve table in ini file ::  3 ");
+                FatalError(kU8ArraySig, 1564);
+            }
+            token[len++] = *p;
+        }
+        if (*p == ',') ++p;
+
+        const bool hex = len > 1 && token[1] == 'x';
+        const unsigned base = hex ? 16 : 10;
+        unsigned long value = 0;
+        for (int i = hex ? 2 : 0; i < len; ++i) {
+            int digit = HexDigitValue(token[i]);
+            // Other characters pass the scan but carry no value.
+            if (digit >= 0) value = value * base + static_cast<unsigned>(digit);
+        }
+        // Too large for a byte, or one value more than the output holds.
+        if (value > 255 || index >= size) FatalError(kU8ArraySig, 1618);
+        out[index++] = static_cast<U8>(value);
+        while (*p == ' ') ++p;
+    }
+}
