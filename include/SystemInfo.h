@@ -93,25 +93,6 @@ public:
     VAPI_BOOL SetOverDriverBinFlag();
 
     // ---- integrity: checksum trailer, start-up check, edits, USB update ----
-
-    // ---- module parameters and IR getters ----
-
-    // ---- board I: tuner modes and routes, EDID, keypad, IR ----
-    VAPI_BOOL ReadTunerModeTable();
-    std::vector<std::vector<std::string>> GetTunerModeTable() const;
-    EN_DTV_TYPE GetDTVRouteEnumByString(std::string name) const;
-    EN_DTV_TYPE GetDTVRouteEnumByRouteIndex(U8 routeIndex) const;
-    // True when the wanted standards cannot each get a tuner of their own.
-    bool IsDTVRouteConflict(std::vector<EN_DTV_TYPE> wanted) const;
-    VAPI_BOOL LoadHDMIEDIDInfo(HDMI_EDID_Info_t* info, void* dict, int index);
-    VAPI_BOOL LoadVGAEDIDInfo(VGA_EDID_Info_t* info, void* dict);
-    VAPI_BOOL SetHDMIEDIDInfoSet();
-    VAPI_BOOL SetVGAEDIDInfo();
-    VAPI_BOOL SetKEYPADCfg();
-    VAPI_BOOL qelLoadKEYPADInfo(SAR_KpdRegCfg_t* channels, int keypad);
-    // Tokenizes text in place: pass a copy, never a dictionary's own text.
-    bool qelParseHexSetToArray(char* text, int count, unsigned char* out);
-    VAPI_BOOL SetIR();
     // Checksum trailer "#@CRC=0x" + 4 hex digits at the end of an INI file.
     VAPI_BOOL CheckPattern(const U8* buffer, unsigned long length);
     U16 CalculateSimpleCS(const U8* data, long length);
@@ -132,6 +113,25 @@ public:
     void UpdatePQiniFiles();
     // out holds at least PQ_UPDATE_FILE_PATH_MAX bytes.
     VAPI_BOOL GetUpdatePQFilePath(char* out, EN_PQ_UPDATE_FILE which);
+
+    // ---- module parameters and IR getters ----
+
+    // ---- board I: tuner modes and routes, EDID, keypad, IR ----
+    VAPI_BOOL ReadTunerModeTable();
+    std::vector<std::vector<std::string>> GetTunerModeTable() const;
+    EN_DTV_TYPE GetDTVRouteEnumByString(std::string name) const;
+    EN_DTV_TYPE GetDTVRouteEnumByRouteIndex(U8 routeIndex) const;
+    // True when the wanted standards cannot each get a tuner of their own.
+    bool IsDTVRouteConflict(std::vector<EN_DTV_TYPE> wanted) const;
+    VAPI_BOOL LoadHDMIEDIDInfo(HDMI_EDID_Info_t* info, void* dict, int index);
+    VAPI_BOOL LoadVGAEDIDInfo(VGA_EDID_Info_t* info, void* dict);
+    VAPI_BOOL SetHDMIEDIDInfoSet();
+    VAPI_BOOL SetVGAEDIDInfo();
+    VAPI_BOOL SetKEYPADCfg();
+    VAPI_BOOL qelLoadKEYPADInfo(SAR_KpdRegCfg_t* channels, int keypad);
+    // Tokenizes text in place: pass a copy, never a dictionary's own text.
+    bool qelParseHexSetToArray(char* text, int count, unsigned char* out);
+    VAPI_BOOL SetIR();
     VAPI_BOOL SetIRPowerupKeys();
 
     // ---- board II: PC modes, curves, audio/video tables, tuner front end ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sdk/BoardTableTypes.h"
 #include "sdk/BoardIoTypes.h"
 #include "sdk/SysCfgTypes.h"
 #include "sdk/VapiTypes.h"
@@ -33,4 +34,40 @@ public:
     static int SetIRPowerupKeys(unsigned char option);
 
     // --- board: PC modes, curves, audio/video tables, tuner front end ---
+    static int SetPcModeTimingTableCfgBlock(const PcModeTimingTable_t* table, unsigned char count);
+    static int SetPcDetectModeCount(const stSignalDetectCount* count);
+    static int SetHDMIDetectModeCount(const stSignalDetectCount* count);
+    static int SetCompDetectModeCount(const stSignalDetectCount* count);
+    static int SetPictureModeCurvesCfgBlock(const PictureModeCurve_t* curves);
+    static int SetPictureModeUseFacCurveFlag(unsigned char enabled);
+    static int SetVolumeCurveCfgBlock(const VolumeCurve_t* curve);
+    static int SetVolumeCompensationFlag(unsigned char enabled);
+    // Static tables below may be kept by pointer: they live as long as the library.
+    static int SetTVParam(const _S_TV_TYPE_INFO* info);
+    static int SetInputMux(const _VAPI_VIDEO_INPUTSRCTABLE* table, unsigned char count);
+    static int SetScartInfo(const ScartInfo_t* info);
+    // table holds count blocks of 64 entries, one block per resolution.
+    static int SetVideoInfoCfg(VideoInfo_s kind, unsigned char count,
+                               const ST_VAPI_VIDEO_WINDOW_INFO* table, unsigned char enabled,
+                               unsigned char dotByDot);
+    static int SetVDCaptureWinMode(EN_VD_CAPTURE_WINDOW_MODE mode);
+    static int SetAudioInputMuxCfg(unsigned char inputCount, unsigned char secondMuxCount,
+                                   unsigned char outputCount, const AudioMux_t* inputs,
+                                   const AudioMux_t* secondMux, const AudioOutputType_t* outputs,
+                                   const AudioDefualtInit_t* defaults);
+    static int SetDemuxInfo(const DMXConf_t* conf);
+    static int SetAudioAmpSelect(unsigned char amp);
+    static int SetVideoMirrorCfg(unsigned char mirror, unsigned char type);
+    static int Set3DOverScanCfg(unsigned char enabled);
+    static int SetHbbtvDelayInitFlag(unsigned char enabled);
+    static int SetHDCPKeyFileName(const char* fileName);
+    static int SetAMPBinPath(char* path);
+    static int SetVideoZoomInfo(VAPI_INPUT_SOURCE_TYPE source, ST_VAPI_VIDEO_ZOOM_INFO* info);
+    static int SetSAWType(SawArchitecture type);
+    static int SetSARChannel(SarChannel channel);
+    static int SetDemodConfig(unsigned char demod, unsigned char* dspRegInit,
+                              unsigned char* initExt);
+    static int SetPanelModPvddInfo(unsigned char first, unsigned char second);
+    static int SetTunerSelect(unsigned char tuner);
+    static int SetATVExtDemodInfo(ATVExtDemodInfo_t* info);
 };
