@@ -21,14 +21,18 @@ VAPI_BOOL SystemInfo::SetSystemInfo() {
     // @step 10 SetDLCInfo(); SetColorMatrix(); SetTVParam();
     // Without a tuner mode file the table gets its default row.
     m_pTunerModeIni = ini::Load(ini::GetString(m_pModelIni, "Pip:TunerTableName", nullptr));
-    // @step 11 ReadTunerModeTable();
-    // @step 12 SetIR(); SetIRPowerupKeys();
+    ReadTunerModeTable();
+    SetIR();
+    SetIRPowerupKeys();
     // @step 13 SetInputMux(); SetATVExtDemodInfo(); SetScartInfo(); SetVideoInfoCfg();
     SetWDTCfg();
     // @step 15 SetAudioInputMuxCfg();
-    // @step 16 SetHDMIEDIDInfoSet(); SetVGAEDIDInfo();
+    SetHDMIEDIDInfoSet();
+    SetVGAEDIDInfo();
     SetHDMITxAnalogInfo();
-    // @step 18 SetDemuxInfo(); SetKEYPADCfg(); SetPQCustomerMainBinFilePath();
+    // @step 18 SetDemuxInfo();
+    SetKEYPADCfg();
+    // @step 18 SetPQCustomerMainBinFilePath();
     // @step 19 SetSAWType(); SetSARChannel(); SetDemodConfig(); SetPanelModPvddInfo(); SetTunerSelect();
     SetTunerPWMInfo();
     // @step 20 SetAudioAmpSelect();
