@@ -83,6 +83,20 @@ Recorder& Recorder::Text(const char* text) {
     return *this;
 }
 
+Recorder& Recorder::Pointer(const void* p) {
+    Arg a;
+    if (p == nullptr) {
+        a.kind = Arg::kNull;
+        a.json = nullptr;
+    } else {
+        a.kind = Arg::kInt;
+        a.value = static_cast<long long>(reinterpret_cast<uintptr_t>(p));
+        a.json = "<pointer>";
+    }
+    call_.args.push_back(std::move(a));
+    return *this;
+}
+
 Recorder& Recorder::Raw(Arg::Kind kind, const std::string& type, const void* data, size_t size,
                         size_t count, Json json) {
     Arg a;

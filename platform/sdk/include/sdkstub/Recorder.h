@@ -86,6 +86,9 @@ public:
 
     Recorder& Int(long long value);
     Recorder& Text(const char* text);
+    // A pointer whose target the SDK does not size: the address is kept in
+    // Arg::value for tests, the tool prints "<pointer>" (or null).
+    Recorder& Pointer(const void* p);
     // A copy of size bytes at data; null data records a null argument.
     Recorder& Raw(Arg::Kind kind, const std::string& type, const void* data, size_t size,
                   size_t count, Json json);

@@ -1,0 +1,106 @@
+// PC (VGA) mode timing table from the PC mode INI, and the signal detection
+// counts of the PC, HDMI and component inputs.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Fatal.h"
+#include "IniAccess.h"
+#include "SystemInfo.h"
+#include "sdk/vapi_syscfg_fetch.h"
+
+namespace {
+
+constexpr char kPcModeSignature[] = "VAPI_BOOL SystemInfo::SetPcModeTimingTable()";
+constexpr int kTooManyModesLine = 5652;
+constexpr int kModeAllocLine = 5658;
+constexpr int kResolutionLine = 5672;
+constexpr unsigned kMaxModes = 128;
+
+// Members after `resolution`, read in this order from section "<mode index>".
+// Absent keys read -1, so the member holds all ones.
+struct ModeKey {
+    const char* name;
+    size_t offset;
+    size_t width;
+};
+#define MODE_KEY(m) {#m, offsetof(PcModeTimingTable_t, m), sizeof(PcModeTimingTable_t::m)}
+constexpr ModeKey kModeKeys[] = {
+    MODE_KEY(HFreq),  MODE_KEY(VFreq),  MODE_KEY(HStart),        MODE_KEY(VStart),
+    MODE_KEY(HTotal), MODE_KEY(VTotal), MODE_KEY(VTotalTorance), MODE_KEY(ADC_phase),
+    MODE_KEY(u8StatusFlag),
+};
+#undef MODE_KEY
+
+void StoreTruncated(PcModeTimingTable_t* mode, const ModeKey& k, int value) {
+    char* dst = reinterpret_cast<char*>(mode) + k.offset;
+    if (k.width == sizeof(U16)) {
+        const U16 v = static_cast<U16>(value);
+        std::memcpy(dst, &v, sizeof v);
+    } else {
+        const U8 v = static_cast<U8>(value);
+        std::memcpy(dst, &v, sizeof v);
+    }
+}
+
+struct DetectKey {
+    const char* key;
+    int def;
+    stSignalDetectCount* record;
+    U8 stSignalDetectCount::*member;
+};
+
+}  // namespace
+
+VAPI_BOOL SystemInfo::SetPcModeTimingTable() {
+    // An absent count reads 255 and is refused like any count above the limit.
+    const unsigned count = static_cast<U8>(ini::GetInt(m_pPcModeIni, "TotalModeCount:Count", -1));
+    if (count > kMaxModes) {
+        std::puts("ERROR: too many pc mode table error.");
+        FatalError(kPcModeSignature, kTooManyModesLine);
+    }
+    auto* modes = new (std::nothrow) PcModeTimingTable_t[count > 0 ? count : 1];
+    if (modes == nullptr) FatalError(kPcModeSignature, kModeAllocLine);
+    std::memset(static_cast<void*>(modes), 0, sizeof(PcModeTimingTable_t) * count);
+
+    char key[64];
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(key, sizeof key, "%u:resolution", i);
+        const unsigned resolution = static_cast<unsigned>(ini::GetInt(m_pPcModeIni, key, -1));
+        if (resolution >= E_PCMODE_RESOLUTION_NUM) {
+            std::puts("ERROR: ini resolution error.");
+            FatalError(kPcModeSignature, kResolutionLine);
+        }
+        modes[i].resolution = static_cast<EN_PCMODE_RESOLUTION>(resolution);
+        for (const ModeKey& k : kModeKeys) {
+            std::snprintf(key, sizeof key, "%u:%s", i, k.name);
+            StoreTruncated(&modes[i], k, ini::GetInt(m_pPcModeIni, key, -1));
+        }
+    }
+
+    vapi_syscfg_fetch::SetPcModeTimingTableCfgBlock(modes, static_cast<unsigned char>(count));
+    delete[] modes;
+    return 1;
+}
+
+VAPI_BOOL SystemInfo::SetModeDectectCount() {
+    stSignalDetectCount pc;
+    stSignalDetectCount hdmi;
+    stSignalDetectCount comp;
+    const DetectKey keys[] = {
+        {"ModeDetect:PcStableCount", 5, &pc, &stSignalDetectCount::u8StableCount},
+        {"ModeDetect:PcUnstableCount", 10, &pc, &stSignalDetectCount::u8UnstableCount},
+        {"ModeDetect:HDMIStableCount", 10, &hdmi, &stSignalDetectCount::u8StableCount},
+        {"ModeDetect:HDMIUnstableCount", 12, &hdmi, &stSignalDetectCount::u8UnstableCount},
+        {"ModeDetect:CompStableCount", 5, &comp, &stSignalDetectCount::u8StableCount},
+        {"ModeDetect:CompUnstableCount", 10, &comp, &stSignalDetectCount::u8UnstableCount},
+    };
+    for (const DetectKey& k : keys)
+        k.record->*k.member = static_cast<U8>(ini::GetInt(m_pModelIni, k.key, k.def));
+
+    vapi_syscfg_fetch::SetPcDetectModeCount(&pc);
+    vapi_syscfg_fetch::SetHDMIDetectModeCount(&hdmi);
+    vapi_syscfg_fetch::SetCompDetectModeCount(&comp);
+    return 1;
+}
