@@ -8,13 +8,16 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BoardTables.h"
+#include "ModuleParameter.h"
 #include "PQUpdateFile.h"
 #include "SysIniBlock.h"
 #include "SystemInfoFatal.h"
+#include "sdk/PictureTypes.h"
 #include "sdk/VapiTypes.h"
 #include "sdk/VideoTypes.h"
 
@@ -90,7 +93,23 @@ public:
     VAPI_BOOL SetWDTCfg();
 
     // ---- picture: panel, gamma, DLC, colour matrix, PQ settings, overdrive ----
+    VAPI_BOOL SetPanelInfo();
+    VAPI_BOOL SetGammaTableCfg(int gammaTableNo);
+    VAPI_BOOL ParserGammaTable(GAMMA_TABLE_t* table, const char* text, unsigned char channel);
+    VAPI_BOOL LoadGammaBinInfo();
+    VAPI_BOOL SetDLCInfo();
+    VAPI_BOOL ParserDCLCurve(VAPI_XC_DLC_init* record, const char* text,
+                             E_VAPI_DLC_PURE_INIT_CURVE kind);
+    VAPI_BOOL SetColorMatrix();
+    VAPI_BOOL ParserColorCorrectionMatrix(short* array, const char* text, unsigned char limit);
+    VAPI_BOOL SetPQAutoNRParam();
+    VAPI_BOOL SetPQCustomerMainBinFilePath();
     VAPI_BOOL SetOverDriverBinFlag();
+    VAPI_BOOL SetUseCustomerScreenMuteColorFlag();
+    VAPI_BOOL LoadOverDriverBinInfo();
+    // Overdrive blocks of the last LoadOverDriverBinInfo (2D/3D, main/second);
+    // owned here so that they end with the object.
+    std::unique_ptr<OD_TABLE_t[]> m_pOd2DMain, m_pOd2DSecond, m_pOd3DMain, m_pOd3DSecond;
 
     // ---- integrity: checksum trailer, start-up check, edits, USB update ----
     // Checksum trailer "#@CRC=0x" + 4 hex digits at the end of an INI file.
@@ -115,6 +134,24 @@ public:
     VAPI_BOOL GetUpdatePQFilePath(char* out, EN_PQ_UPDATE_FILE which);
 
     // ---- module parameters and IR getters ----
+    // Any thread, any time after GetInstance(); the first call loads the
+    // module files named by the model INI. Keys are "section:key".
+    void LoadModuleIniFile();  // caller holds m_moduleParameter_mutex
+    EN_MODULE_PARAMETER_STATUS GetModuleParameter_string(const char* key, char* buffer, U16 length);
+    EN_MODULE_PARAMETER_STATUS GetModuleParameter_int(const char* key, int* value, int defaultValue);
+    EN_MODULE_PARAMETER_STATUS GetModuleParameter_bool(const char* key, int* value, int defaultValue);
+    EN_MODULE_PARAMETER_STATUS GetModuleParameter_U8array(const char* key, U8* buffer, U16 count);
+    // Remote-control codes from the model INI's IR_HEADER_CODE section, low 8
+    // bits (255 when absent). IR1 is the factory remote, IR2 the user's.
+    U8 GetFacIrHeadCode0();
+    U8 GetFacIrHeadCode1();
+    U8 GetFacIrPowerkey();
+    U8 GetFacIrPanel1key();
+    U8 GetFacIrPanel2key();
+    U8 GetFacIrPanel3key();
+    U8 GetUserIrHeadCode0();
+    U8 GetUserIrHeadCode1();
+    U8 GetUserIrPowerkey();
 
     // ---- board I: tuner modes and routes, EDID, keypad, IR ----
     VAPI_BOOL ReadTunerModeTable();
@@ -176,8 +213,8 @@ public:
     dictionary* m_pDlcIni = nullptr;
     dictionary* m_pColorMatrixIni = nullptr;
     dictionary* m_pPcModeIni = nullptr;
-    dictionary* m_pModuleDefaultIni = nullptr;
-    dictionary* m_pModuleIni = nullptr;
+    dictionary* m_pModuleDefaultIni = nullptr;  // guarded by m_moduleParameter_mutex
+    dictionary* m_pModuleIni = nullptr;         // guarded by m_moduleParameter_mutex
     dictionary* m_pTunerModeIni = nullptr;
     U16 m_u16ProjectId = 0xFFFF;
     const char* m_pModelIniName = nullptr;  // points into m_pSysIni

@@ -2,9 +2,10 @@
 
 #include "sdk/BoardTableTypes.h"
 #include "sdk/BoardIoTypes.h"
+#include "sdk/PictureTypes.h"
 #include "sdk/SysCfgTypes.h"
 #include "sdk/VapiTypes.h"
-// Configuration
+
 // Configuration store of the SDK. Records and tables passed by pointer are
 // copied during the call, so callers may release them right after.
 class vapi_syscfg_fetch {
@@ -19,7 +20,23 @@ public:
     static int SetCISlotCount(unsigned char count);
 
     // --- picture: panel, gamma, PQ settings, overdrive ---
+    static int SetPanelLinkExtType(unsigned short type);
+    static int SetPanelInfoCfg(VAPI_PanelType* panel, int count, unsigned short lvdsConnectType,
+                               PanelBacklightPWMInfo* backlight);
+    static int SetCustomerPQCfg(char* path, VAPI_PQ_WIN window);
+    static int SetFBLModeThreshold(unsigned long threshold);
+    // tables: count pointers to separate tables; current: the table in use.
+    static int SetGammaTableCfg(GAMMA_TABLE_t** tables, unsigned char count, unsigned char current);
+    static int SetPQAutoNRParam(const VAPI_AUTO_NR_INIT_PARAM* param);
     static int SetOverDriverBinFlag(bool enabled);
+    static int SetUseCustomerScreenMuteColorFlag(unsigned char enabled);
+    // block: address of a pointer to count contiguous tables.
+    static int Set2DOverDriverTableCfg(OD_TABLE_t** block, unsigned char count, unsigned char mode);
+    static int Set2DSecondOverDriverTableCfg(OD_TABLE_t** block, unsigned char count,
+                                             unsigned char mode);
+    static int Set3DOverDriverTableCfg(OD_TABLE_t** block, unsigned char count, unsigned char mode);
+    static int Set3DSecondOverDriverTableCfg(OD_TABLE_t** block, unsigned char count,
+                                             unsigned char mode);
 
     // --- board: tuner routes, EDID, keypad, IR ---
     // Mask bit (DTV_MASK_*) of the standard configured for a route.

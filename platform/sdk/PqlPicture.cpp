@@ -1,0 +1,30 @@
+// vapi_pql: DLC curves, colour matrices, customer PQ folder.
+#include "describe/PictureRecords.h"
+#include "sdk/vapi_pql.h"
+#include "sdkstub/Recorder.h"
+
+using sdkstub::Recorder;
+
+VAPI_U32 vapi_pql::GetDLCVersionInfo() {
+    Recorder rec("vapi_pql::GetDLCVersionInfo");
+    return rec.Returns(static_cast<VAPI_U32>(sdkstub::Config().dlcVersion));
+}
+
+int vapi_pql::SetDLCInfo(VAPI_XC_DLC_init** records, unsigned char count) {
+    Recorder rec("vapi_pql::SetDLCInfo");
+    RecordPointedRecords(rec, records, count);
+    rec.Int(count);
+    return rec.Returns(1);
+}
+
+int vapi_pql::SetColorMatrix(VAPI_COLOR_MATRIX* matrix) {
+    Recorder rec("vapi_pql::SetColorMatrix");
+    rec.Record(matrix);
+    return rec.Returns(1);
+}
+
+int vapi_pql::SetPQCustomerBinFileFolderPath(unsigned char* path) {
+    Recorder rec("vapi_pql::SetPQCustomerBinFileFolderPath");
+    rec.Text(reinterpret_cast<const char*>(path));
+    return rec.Returns(1);
+}

@@ -1,0 +1,178 @@
+// The dynamic luminance control step: up to ten sets of curves and tuning
+// values from the DLC INI.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "Fatal.h"
+#include "IniAccess.h"
+#include "SystemInfo.h"
+#include "picture/HexTokens.h"
+#include "sdk/vapi_pql.h"
+
+namespace {
+
+const char kSetDLCInfo[] = "VAPI_BOOL SystemInfo::SetDLCInfo()";
+const char kParserDCLCurve[] =
+    "VAPI_BOOL SystemInfo::ParserDCLCurve(VAPI_XC_DLC_init*, const char*, "
+    "E_VAPI_DLC_PURE_INIT_CURVE)";
+constexpr int kLineNoText = 2010;
+constexpr int kLineTooManyValues = 2018;
+constexpr int kLineBadValue = 2031;
+constexpr int kLineNoDlcIni = 2062;
+constexpr int kLineAlloc = 2075;
+
+constexpr int kMaxSets = 10;
+const char kFormatError[] = "WRONG DCL TABLE FORMAT FROM INI FILE\n";
+
+// One tuning value, key "DLC_<n>:g_DlcParameters.<name>".
+struct Tuning {
+    const char* name;
+    size_t offset;
+    size_t width;
+    int def;
+};
+
+#define DLC_VALUE(member, def) \
+    Tuning { #member, offsetof(VAPI_XC_DLC_init, member), sizeof(VAPI_XC_DLC_init::member), def }
+
+// In record order, except the three flag bits, which follow.
+const Tuning kTuning[] = {
+    DLC_VALUE(u8_L_L_U, 3),
+    DLC_VALUE(u8_L_L_D, 0),
+    DLC_VALUE(u8_L_H_U, 3),
+    DLC_VALUE(u8_L_H_D, 3),
+    DLC_VALUE(u8_S_L_U, 128),
+    DLC_VALUE(u8_S_L_D, 128),
+    DLC_VALUE(u8_S_H_U, 128),
+    DLC_VALUE(u8_S_H_D, 128),
+    DLC_VALUE(ucCGCCGain_offset, 0),
+    DLC_VALUE(ucCGCChroma_GainLimitH, 0),
+    DLC_VALUE(ucCGCChroma_GainLimitL, 1),
+    DLC_VALUE(ucCGCYCslope, 0),
+    DLC_VALUE(ucCGCYth, 8),
+    DLC_VALUE(ucDlcPureImageMode, 2),
+    DLC_VALUE(ucDlcLevelLimit, 0),
+    DLC_VALUE(ucDlcAvgDelta, 15),
+    DLC_VALUE(ucDlcAvgDeltaStill, 0),
+    DLC_VALUE(ucDlcFastAlphaBlending, 31),
+    DLC_VALUE(ucDlcYAvgThresholdH, 200),
+    DLC_VALUE(ucDlcYAvgThresholdL, 5),
+    DLC_VALUE(ucDlcBLEPoint, 48),
+    DLC_VALUE(ucDlcWLEPoint, 48),
+    DLC_VALUE(ucDlcYAvgThresholdM, 70),
+    DLC_VALUE(ucDlcCurveMode, 2),
+    DLC_VALUE(ucDlcCurveModeMixAlpha, 80),
+    DLC_VALUE(ucDlcAlgorithmMode, 0),
+    DLC_VALUE(ucDlcSepPointH, 188),
+    DLC_VALUE(ucDlcSepPointL, 80),
+    DLC_VALUE(uwDlcBleStartPointTH, 640),
+    DLC_VALUE(uwDlcBleEndPointTH, 256),
+    DLC_VALUE(ucDlcCurveDiff_L_TH, 56),
+    DLC_VALUE(ucDlcCurveDiff_H_TH, 148),
+    DLC_VALUE(uwDlcBLESlopPoint_1, 1028),
+    DLC_VALUE(uwDlcBLESlopPoint_2, 1168),
+    DLC_VALUE(uwDlcBLESlopPoint_3, 1260),
+    DLC_VALUE(uwDlcBLESlopPoint_4, 1370),
+    DLC_VALUE(uwDlcBLESlopPoint_5, 1440),
+    DLC_VALUE(uwDlcDark_BLE_Slop_Min, 1200),
+    DLC_VALUE(ucDlcCurveDiffCoringTH, 2),
+    DLC_VALUE(ucDlcAlphaBlendingMin, 1),
+    DLC_VALUE(ucDlcAlphaBlendingMax, 128),
+    DLC_VALUE(ucDlcFlicker_alpha, 96),
+    DLC_VALUE(ucDlcYAVG_L_TH, 56),
+    DLC_VALUE(ucDlcYAVG_H_TH, 136),
+    DLC_VALUE(ucDlcDiffBase_L, 4),
+    DLC_VALUE(ucDlcDiffBase_M, 14),
+    DLC_VALUE(ucDlcDiffBase_H, 20),
+};
+#undef DLC_VALUE
+static_assert(sizeof kTuning / sizeof kTuning[0] + 3 == 50, "fifty tuning values");
+
+std::string Key(int set, const char* name) {
+    return "DLC_" + std::to_string(set) + ":" + name;
+}
+
+int Value(const dictionary* d, int set, const char* name, int def) {
+    return ini::GetInt(d, Key(set, (std::string("g_DlcParameters.") + name).c_str()).c_str(), def);
+}
+
+void ReadTuning(const dictionary* d, int set, VAPI_XC_DLC_init* r) {
+    for (const Tuning& t : kTuning) {
+        const int v = Value(d, set, t.name, t.def);
+        char* p = reinterpret_cast<char*>(r) + t.offset;
+        if (t.width == 1) {
+            *reinterpret_cast<U8*>(p) = static_cast<U8>(v);
+        } else {
+            const U16 w = static_cast<U16>(v);
+            std::memcpy(p, &w, sizeof w);
+        }
+    }
+    // Only the lowest bit of each flag value counts.
+    r->bCGCCGainCtrl = static_cast<U8>(Value(d, set, "bCGCCGainCtrl", 0) & 1);
+    r->bEnableBLE = static_cast<U8>(Value(d, set, "bEnableBLE", 0) & 1);
+    r->bEnableWLE = static_cast<U8>(Value(d, set, "bEnableWLE", 0) & 1);
+}
+
+}  // namespace
+
+VAPI_BOOL SystemInfo::ParserDCLCurve(VAPI_XC_DLC_init* record, const char* text,
+                                     E_VAPI_DLC_PURE_INIT_CURVE kind) {
+    if (text == nullptr) FatalError(kParserDCLCurve, kLineNoText);
+    const size_t limit = kind == E_VAPI_DLC_PURE_INIT_CURVE_HISTOGRAM_LIMIT ? 17 : 16;
+    picture::Tokens tokens;
+    ParserStringToArray(text, tokens.list);
+    if (tokens.list.size() > limit) {
+        std::puts(kFormatError);
+        FatalError(kParserDCLCurve, kLineTooManyValues);
+    }
+    U8* curve = nullptr;
+    switch (kind) {
+        case E_VAPI_DLC_PURE_INIT_CURVE_LUMA: curve = record->tLumaCurve; break;
+        case E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_A: curve = record->tLumaCurve2_a; break;
+        case E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_B: curve = record->tLumaCurve2_b; break;
+        case E_VAPI_DLC_PURE_INIT_CURVE_HISTOGRAM_LIMIT: curve = record->tDlcHistogramLimitCurve; break;
+    }
+    for (size_t i = 0; i < tokens.list.size(); ++i) {
+        U32 value = 0;
+        if (!picture::ScanHex(*tokens.list[i], &value) || value >= 0x100) {
+            std::puts(kFormatError);
+            FatalError(kParserDCLCurve, kLineBadValue);
+        }
+        if (curve != nullptr) curve[i] = static_cast<U8>(value);
+    }
+    return 1;
+}
+
+VAPI_BOOL SystemInfo::SetDLCInfo() {
+    std::unique_ptr<VAPI_XC_DLC_init> owned[kMaxSets];
+    VAPI_XC_DLC_init* records[kMaxSets] = {};
+    if (m_pDlcIni == nullptr) FatalError(kSetDLCInfo, kLineNoDlcIni);
+
+    int count = 0;
+    for (int n = 0; n < kMaxSets; ++n) {
+        const char* luma = ini::GetString(m_pDlcIni, Key(n, "tLumaCurve").c_str(), nullptr);
+        if (luma == nullptr) break;  // the sets end at the first gap
+        // Cleared, so the reserved runs, the spare flag bits and curve entries
+        // the texts do not give reach the SDK as zero.
+        owned[n].reset(new (std::nothrow) VAPI_XC_DLC_init());
+        if (!owned[n]) FatalError(kSetDLCInfo, kLineAlloc);
+        VAPI_XC_DLC_init* r = records[n] = owned[n].get();
+        ++count;
+        ParserDCLCurve(r, luma, E_VAPI_DLC_PURE_INIT_CURVE_LUMA);
+        ParserDCLCurve(r, ini::GetString(m_pDlcIni, Key(n, "tLumaCurve2_a").c_str(), nullptr),
+                       E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_A);
+        ParserDCLCurve(r, ini::GetString(m_pDlcIni, Key(n, "tLumaCurve2_b").c_str(), nullptr),
+                       E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_B);
+        ParserDCLCurve(r,
+                       ini::GetString(m_pDlcIni, Key(n, "tDlcHistogramLimitCurve").c_str(), nullptr),
+                       E_VAPI_DLC_PURE_INIT_CURVE_HISTOGRAM_LIMIT);
+        r->u32DLCVersionInfo = vapi_pql::GetDLCVersionInfo();
+        ReadTuning(m_pDlcIni, n, r);
+    }
+    vapi_pql::SetDLCInfo(records, static_cast<unsigned char>(count));
+    return 1;
+}

@@ -1,0 +1,140 @@
+// The gamma step: up to ten tables from the panel INI, or one table from
+// the binary gamma file that the model INI names.
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "BoardRoot.h"
+#include "Fatal.h"
+#include "IniAccess.h"
+#include "SystemInfo.h"
+#include "picture/HexTokens.h"
+#include "sdk/vapi_syscfg_fetch.h"
+
+namespace {
+
+const char kSetGammaTableCfg[] = "VAPI_BOOL SystemInfo::SetGammaTableCfg(int)";
+const char kParserGammaTable[] =
+    "VAPI_BOOL SystemInfo::ParserGammaTable(GAMMA_TABLE_t*, const char*, unsigned char)";
+const char kLoadGammaBinInfo[] = "VAPI_BOOL SystemInfo::LoadGammaBinInfo()";
+constexpr int kLineNoText = 1838;
+constexpr int kLineTooManyValues = 1846;
+constexpr int kLineBadValue = 1858;
+constexpr int kLineTableNo = 1883;
+constexpr int kLineNoPanelIni = 1888;
+constexpr int kLineTableAlloc = 1903;
+constexpr int kLineBinAlloc = 1951;
+
+constexpr int kMaxTables = 10;
+constexpr size_t kChannelEntries = sizeof(GAMMA_TABLE_t::u8RedTable);
+const char kFormatError[] = "WRONG GAMMA TABLE FORMAT FROM INI FILE\n";
+
+// "gamma_table_1:parameter_r" with the table digit and the channel letter put in.
+std::string ChannelKey(int table, char channel) {
+    std::string key = "gamma_table_1:parameter_r";
+    key[12] = static_cast<char>('0' + table);
+    key.back() = channel;
+    return key;
+}
+
+}  // namespace
+
+VAPI_BOOL SystemInfo::ParserGammaTable(GAMMA_TABLE_t* table, const char* text,
+                                       unsigned char channel) {
+    if (text == nullptr) FatalError(kParserGammaTable, kLineNoText);
+    picture::Tokens tokens;
+    ParserStringToArray(text, tokens.list);
+    if (tokens.list.size() > kChannelEntries) {
+        std::puts(kFormatError);
+        FatalError(kParserGammaTable, kLineTooManyValues);
+    }
+    U8* entries = channel == 'r'   ? table->u8RedTable
+                  : channel == 'g' ? table->u8GreenTable
+                  : channel == 'b' ? table->u8BlueTable
+                                   : nullptr;
+    for (size_t i = 0; i < tokens.list.size(); ++i) {
+        U32 value = 0;
+        if (!picture::ScanHex(*tokens.list[i], &value) || value >= 0x100) {
+            std::puts(kFormatError);
+            FatalError(kParserGammaTable, kLineBadValue);
+        }
+        if (entries != nullptr) entries[i] = static_cast<U8>(value);
+    }
+    return 1;
+}
+
+VAPI_BOOL SystemInfo::SetGammaTableCfg(int gammaTableNo) {
+    // 0 to 10 is accepted whatever the number of tables; -1 (key missing) is not.
+    if (static_cast<unsigned>(gammaTableNo) >= 11) {
+        std::puts("WRONG GAMMA TABLE NO FROM INI FILE");
+        FatalError(kSetGammaTableCfg, kLineTableNo);
+    }
+    if (m_pPanelIni == nullptr) FatalError(kSetGammaTableCfg, kLineNoPanelIni);
+
+    std::unique_ptr<GAMMA_TABLE_t> owned[kMaxTables];
+    GAMMA_TABLE_t* tables[kMaxTables] = {};
+    int count = 0;
+    for (int d = 0; d < kMaxTables; ++d) {
+        const char* red = ini::GetString(m_pPanelIni, ChannelKey(d, 'r').c_str(), nullptr);
+        if (red == nullptr) break;  // the list ends at the first gap
+        ++SysIniBlock.totalGammaTableNo;
+        // Cleared, so entries the texts do not give reach the SDK as zero.
+        owned[d].reset(new (std::nothrow) GAMMA_TABLE_t());
+        if (!owned[d]) FatalError(kSetGammaTableCfg, kLineTableAlloc);
+        tables[d] = owned[d].get();
+        ++count;
+        ParserGammaTable(tables[d], red, 'r');
+        ParserGammaTable(tables[d],
+                         ini::GetString(m_pPanelIni, ChannelKey(d, 'g').c_str(), nullptr), 'g');
+        ParserGammaTable(tables[d],
+                         ini::GetString(m_pPanelIni, ChannelKey(d, 'b').c_str(), nullptr), 'b');
+    }
+    vapi_syscfg_fetch::SetGammaTableCfg(tables, static_cast<unsigned char>(count),
+                                        static_cast<unsigned char>(gammaTableNo));
+    return 1;
+}
+
+VAPI_BOOL SystemInfo::LoadGammaBinInfo() {
+    const U8 total = static_cast<U8>(ini::GetInt(m_pModelIni, "GAMMA_BIN:gammabinfileTotle", -1));
+    const U8 index = static_cast<U8>(ini::GetInt(m_pModelIni, "GAMMA_BIN:gammabinfileIndex", -1));
+    std::printf("\r\n  gammabinfileTotle = %d", total);
+    std::printf("\r\n  gammabinfileIndex = %d", index);
+    if (total < index) {
+        std::puts("Can't open Gamma file!");
+        return 0;
+    }
+
+    const std::string key = "GAMMA_BIN:GAMMA_FILE_" + std::to_string(index);
+    const char* path = ini::GetString(m_pModelIni, key.c_str(), nullptr);
+    std::printf("pGammaBinIniName = %s", path != nullptr ? path : "(null)");
+    if (path == nullptr || path[0] == '\0') {
+        std::puts("Can't open Gamma bin file!");
+        return 0;
+    }
+
+    std::unique_ptr<GAMMA_TABLE_t> table(new (std::nothrow) GAMMA_TABLE_t());
+    if (!table) FatalError(kLoadGammaBinInfo, kLineBinAlloc);
+
+    // A file that cannot be read whole still hands a table on: the zero one,
+    // or the channels read before a short read.
+    if (std::FILE* f = std::fopen(BoardPath(path).c_str(), "rb")) {
+        long length = -1;
+        if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
+        if (length != static_cast<long>(sizeof(GAMMA_TABLE_t))) {
+            std::puts("Gamma Bin file length error");
+        } else if (std::fseek(f, 0, SEEK_SET) == 0 &&
+                   std::fread(table->u8RedTable, 1, kChannelEntries, f) == kChannelEntries &&
+                   std::fread(table->u8GreenTable, 1, kChannelEntries, f) == kChannelEntries) {
+            const size_t got = std::fread(table->u8BlueTable, 1, kChannelEntries, f);
+            static_cast<void>(got);  // a short blue read leaves the rest zero
+        }
+        std::fclose(f);
+    } else {
+        std::puts("Gamma Bin file open error");
+    }
+
+    GAMMA_TABLE_t* tables[1] = {table.get()};
+    vapi_syscfg_fetch::SetGammaTableCfg(tables, 1, 0);
+    return 1;
+}

@@ -1,0 +1,29 @@
+#include "picture/HexTokens.h"
+
+#include <cctype>
+
+namespace picture {
+
+bool ScanHex(const std::string& token, U32* value) {
+    size_t i = 0;
+    while (i < token.size() && std::isspace(static_cast<unsigned char>(token[i]))) ++i;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    // A prefix counts only before a digit: "0x" alone reads as 0, as in scanf.
+    if (i + 2 < token.size() && token[i] == '0' && (token[i + 1] == 'x' || token[i + 1] == 'X') &&
+        std::isxdigit(static_cast<unsigned char>(token[i + 2])))
+        i += 2;
+    unsigned long long magnitude = 0;
+    size_t digits = 0;
+    for (; i < token.size() && std::isxdigit(static_cast<unsigned char>(token[i])); ++i, ++digits) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(token[i])));
+        magnitude = magnitude * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
+        if (magnitude > 0xFFFFFFFFull) return false;
+    }
+    if (digits == 0) return false;
+    const U32 m = static_cast<U32>(magnitude);
+    *value = negative ? static_cast<U32>(0u - m) : m;
+    return true;
+}
+
+}  // namespace picture
