@@ -11,12 +11,19 @@ namespace {
 
 int RunMain(std::vector<std::string>& args) {
     std::string root, error;
+    BoardAnswers answers;
     TakeOption(args, "--root", &root, &error);
-    bool json = TakeFlag(args, "--json");
-    if (!error.empty()) return UsageError(kRunCommand, error);
+    const bool json = TakeFlag(args, "--json");
+    if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
+        return UsageError(kRunCommand, error);
+    if (std::string unknown = UnknownOption(args); !unknown.empty())
+        return UsageError(kRunCommand, unknown);
     if (!args.empty()) return UsageError(kRunCommand, "unexpected argument '" + args[0] + "'");
 
-    if (!root.empty()) SetBoardRoot(root);
+    if (!PrepareBoard(root, answers, &error)) {
+        std::fprintf(stderr, "systeminfo run: %s\n", error.c_str());
+        return kFatalOrUsage;
+    }
     if (json) SendLibraryOutputToStderr();
     EndFatalWithCallLog(json);
 
@@ -26,10 +33,12 @@ int RunMain(std::vector<std::string>& args) {
     std::fflush(stdout);
 
     sdkstub::Json calls = sdkstub::CallsToJson();
+    MapOverlayPaths(calls);
     if (json)
         std::fprintf(Out(), "%s\n", RunDocument(calls, nullptr, 0).dump(2).c_str());
     else
         PrintCallsText(Out(), calls);
+    std::fflush(Out());
     delete si;
     return kOk;
 }
@@ -37,7 +46,13 @@ int RunMain(std::vector<std::string>& args) {
 }  // namespace
 
 const Command kRunCommand = {
-    "run", "run [--root DIR] [--json]",
-    "run the start-up configuration and print every SDK call", RunMain};
+    "run", "run [--root DIR] [--json] [board answers]",
+    "run the start-up configuration and print every SDK call", RunMain,
+    "Prints one block per SDK call in order: the call, then its arguments\n"
+    "indented, records as 'member = value' in record order. With --json, one\n"
+    "document on stdout: {\"status\": \"ok\"|\"fatal\", \"calls\": [...], \"fatal\":\n"
+    "null|{\"signature\": ..., \"line\": N}}; the library's own lines go to stderr.\n"
+    "A fatal configuration error ends with status 2 after the calls made so far.\n",
+    true};
 
 }  // namespace tool

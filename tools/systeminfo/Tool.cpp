@@ -3,31 +3,150 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
+#include "IniAccess.h"
 #include "Output.h"
 #include "SystemInfoFatal.h"
 #include "sdkstub/Recorder.h"
+
+namespace fs = std::filesystem;
 
 namespace tool {
 namespace {
 
 std::FILE* g_out = stdout;
 bool g_fatalJson = false;
+std::string g_userRoot;  // real path of the tree the user named
+std::string g_overlay;   // temporary root standing in for it, or empty
 
-void OnFatal(const char* signature, int line) {
+void OnFatalWithCallLog(const char* signature, int line) {
     std::fflush(stdout);
-    if (g_fatalJson) {
-        std::fprintf(Out(), "%s\n", RunDocument(sdkstub::CallsToJson(), signature, line).dump(2).c_str());
-    } else {
-        PrintCallsText(Out(), sdkstub::CallsToJson());
-    }
+    sdkstub::Json calls = sdkstub::CallsToJson();
+    MapOverlayPaths(calls);
+    if (g_fatalJson)
+        std::fprintf(Out(), "%s\n", RunDocument(calls, signature, line).dump(2).c_str());
+    else
+        PrintCallsText(Out(), calls);
     std::fflush(Out());
+    RemoveOverlay();
+    // The library is mid-operation: no destructors, no atexit handlers.
     std::_Exit(kFatalOrUsage);
 }
 
+void OnFatalWithStatus(const char*, int) {
+    std::fflush(stdout);
+    std::fflush(Out());
+    RemoveOverlay();
+    std::_Exit(kFatalOrUsage);
+}
+
+std::string RealPath(const std::string& dir) {
+    char resolved[PATH_MAX];
+    return realpath(dir.c_str(), resolved) != nullptr ? std::string(resolved) : dir;
+}
+
+// A temporary root whose entries link to the user's tree, except that
+// proc/cmdline is a file of its own holding the given command line. Nothing
+// is written into the user's tree.
+bool BuildOverlay(const std::string& userRoot, const std::string& cmdline, std::string* error) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
+                       "/systeminfo-root-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) {
+        *error = "cannot create a temporary root for --cmdline: " + std::string(strerror(errno));
+        return false;
+    }
+    g_overlay = buf.data();
+    std::error_code ec;
+    const fs::path user(userRoot), overlay(g_overlay);
+    auto linkEntries = [&](const fs::path& from, const fs::path& to, const char* except) {
+        for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path name = it->path().filename();
+            if (name == except) continue;
+            fs::create_symlink(it->path(), to / name, ec);
+            if (ec) return;
+        }
+    };
+    linkEntries(user, overlay, "proc");
+    if (!ec) fs::create_directory(overlay / "proc", ec);
+    if (!ec && fs::is_directory(user / "proc")) linkEntries(user / "proc", overlay / "proc", "cmdline");
+    if (!ec) {
+        std::ofstream out(overlay / "proc" / "cmdline", std::ios::binary | std::ios::trunc);
+        out << cmdline << '\n';
+        if (!out) ec = std::make_error_code(std::errc::io_error);
+    }
+    if (ec) {
+        *error = "cannot build the temporary root for --cmdline: " + ec.message();
+        RemoveOverlay();
+        return false;
+    }
+    return true;
+}
+
+void SetProjectIdInFlash(unsigned primary, unsigned backup) {
+    // The identifier sits where this tree's sys.ini says the factory wrote
+    // it; a sys.ini that does not load ends the run in the library anyway.
+    dictionary* sys = ini::Load("/config/sys.ini");
+    if (sys == nullptr) return;
+    const unsigned addr = ini::GetUnsigned(sys, "select_model_via_project_id:project_id_spi_addr", 0);
+    const unsigned backupAddr =
+        ini::GetUnsigned(sys, "select_model_via_project_id:project_id_backup_spi_addr", 0);
+    iniparser_freedict(sys);
+    auto bytes = [](unsigned id) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
+    };
+    // Backup first: when both addresses are one, that cell holds the primary.
+    sdkstub::Config().flash[backupAddr] = bytes(backup);
+    sdkstub::Config().flash[addr] = bytes(primary);
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        std::string item = text.substr(start, end - start);
+        item.erase(0, item.find_first_not_of(' '));
+        item.erase(item.find_last_not_of(' ') + 1);
+        if (!item.empty()) out.push_back(item);
+        start = end + 1;
+    }
+    return out;
+}
+
+// A mask given as a number or as a standard's name.
+bool ParseMask(const std::string& text, int* mask) {
+    auto it = DtvMasksByName().find(text);
+    if (it != DtvMasksByName().end()) {
+        *mask = it->second;
+        return true;
+    }
+    long v;
+    if (!ParseNumber(text, 0, 255, &v)) return false;
+    *mask = static_cast<int>(v);
+    return true;
+}
+
 }  // namespace
+
+const char* const kBoardAnswersHelp =
+    "What the SDK and the board answer (defaults: no command line file beyond the\n"
+    "tree's own proc/cmdline, erased flash, every standard supported, route mode 1):\n"
+    "  --cmdline TEXT         kernel command line (the tree's proc/cmdline is not touched)\n"
+    "  --project-id N         project identifier in SPI flash, at the addresses sys.ini names\n"
+    "  --backup-project-id N  the backup copy of the identifier (default: as --project-id)\n"
+    "  --dtv LIST             DTV standards the SDK supports: masks or names, e.g. DVBT,DVBC,0x20\n"
+    "  --route IDX=MASK       mode of SDK route IDX as a mask or a name; repeatable\n";
 
 int UsageError(const Command& cmd, const std::string& reason) {
     std::fprintf(stderr, "systeminfo %s: %s\nusage: systeminfo %s\n", cmd.name, reason.c_str(),
@@ -37,29 +156,173 @@ int UsageError(const Command& cmd, const std::string& reason) {
 
 bool TakeOption(std::vector<std::string>& args, const char* name, std::string* value,
                 std::string* error) {
-    auto it = std::find(args.begin(), args.end(), name);
-    if (it == args.end()) return false;
-    if (it + 1 == args.end()) {
-        *error = std::string(name) + " needs a value";
-        args.erase(it);
-        return false;
-    }
-    *value = *(it + 1);
-    args.erase(it, it + 2);
+    std::vector<std::string> values = TakeOptions(args, name, error);
+    if (values.empty()) return false;
+    *value = values.back();
     return true;
+}
+
+std::vector<std::string> TakeOptions(std::vector<std::string>& args, const char* name,
+                                     std::string* error) {
+    std::vector<std::string> values;
+    const std::string prefix = std::string(name) + "=";
+    for (size_t i = 0; i < args.size();) {
+        const auto at = args.begin() + static_cast<long>(i);
+        if (args[i] == name) {
+            if (i + 1 == args.size()) {
+                *error = std::string(name) + " needs a value";
+                args.erase(at);
+                break;
+            }
+            values.push_back(args[i + 1]);
+            args.erase(at, at + 2);
+        } else if (args[i].compare(0, prefix.size(), prefix) == 0) {
+            values.push_back(args[i].substr(prefix.size()));
+            args.erase(at);
+        } else {
+            ++i;
+        }
+    }
+    return values;
 }
 
 bool TakeFlag(std::vector<std::string>& args, const char* name) {
     auto it = std::find(args.begin(), args.end(), name);
     if (it == args.end()) return false;
-    args.erase(it);
+    args.erase(std::remove(args.begin(), args.end(), name), args.end());
+    return true;
+}
+
+std::string UnknownOption(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (a.size() > 2 && a.compare(0, 2, "--") == 0) return "unknown option '" + a + "'";
+    return std::string();
+}
+
+bool ParseNumber(const std::string& text, long min, long max, long* out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 0);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || v < min || v > max) return false;
+    *out = v;
+    return true;
+}
+
+const std::map<std::string, int>& DtvMasksByName() {
+    static const std::map<std::string, int> kMasks = {
+        {"DVBT", 0x01}, {"DVBC", 0x02},  {"DVBS", 0x04},  {"ATSC", 0x08},
+        {"ISDB", 0x10}, {"DVBT2", 0x20}, {"DVBS2", 0x40}, {"DTMB", 0x80},
+    };
+    return kMasks;
+}
+
+bool TakeBoardAnswers(std::vector<std::string>& args, BoardAnswers* answers, std::string* error) {
+    std::string v;
+    if (TakeOption(args, "--cmdline", &v, error)) {
+        answers->cmdline = v;
+        answers->asArgs.insert(answers->asArgs.end(), {"--cmdline", v});
+    }
+    long n;
+    if (TakeOption(args, "--project-id", &v, error)) {
+        if (!ParseNumber(v, 0, 0xFFFF, &n)) {
+            *error = "--project-id needs a number from 0 to 65535, not '" + v + "'";
+            return false;
+        }
+        answers->projectId = static_cast<unsigned>(n);
+        answers->asArgs.insert(answers->asArgs.end(), {"--project-id", v});
+    }
+    if (TakeOption(args, "--backup-project-id", &v, error)) {
+        if (!ParseNumber(v, 0, 0xFFFF, &n)) {
+            *error = "--backup-project-id needs a number from 0 to 65535, not '" + v + "'";
+            return false;
+        }
+        answers->backupProjectId = static_cast<unsigned>(n);
+        answers->asArgs.insert(answers->asArgs.end(), {"--backup-project-id", v});
+    }
+    if (TakeOption(args, "--dtv", &v, error)) {
+        std::set<int> masks;
+        for (const std::string& item : SplitList(v)) {
+            int mask;
+            if (!ParseMask(item, &mask) || mask == 0) {
+                *error = "--dtv: '" + item + "' is neither a standard's name nor a mask from 1 to 255";
+                return false;
+            }
+            masks.insert(mask);
+        }
+        answers->dtvMasks = masks;
+        answers->asArgs.insert(answers->asArgs.end(), {"--dtv", v});
+    }
+    for (const std::string& route : TakeOptions(args, "--route", error)) {
+        for (const std::string& item : SplitList(route)) {
+            const size_t eq = item.find('=');
+            long idx;
+            int mask;
+            if (eq == std::string::npos || !ParseNumber(item.substr(0, eq), 0, 255, &idx) ||
+                !ParseMask(item.substr(eq + 1), &mask)) {
+                *error = "--route needs IDX=MASK (route 0-255, mask 0-255 or a name), not '" + item + "'";
+                return false;
+            }
+            answers->routeModes[static_cast<int>(idx)] = mask;
+        }
+        answers->asArgs.insert(answers->asArgs.end(), {"--route", route});
+    }
+    return error->empty();
+}
+
+bool PrepareBoard(const std::string& root, const BoardAnswers& answers, std::string* error) {
+    g_userRoot = RealPath(root.empty() ? "/" : root);
+    if (answers.cmdline) {
+        if (!fs::is_directory(g_userRoot)) {
+            *error = "board root '" + root + "' is not a directory";
+            return false;
+        }
+        if (!BuildOverlay(g_userRoot, *answers.cmdline, error)) return false;
+        setenv("SYSTEMINFO_ROOT", g_overlay.c_str(), 1);
+    } else if (!root.empty()) {
+        setenv("SYSTEMINFO_ROOT", g_userRoot.c_str(), 1);
+    }
+    sdkstub::Settings& sdk = sdkstub::Config();
+    if (answers.dtvMasks) sdk.supportedDtvMasks = *answers.dtvMasks;
+    for (const auto& [idx, mask] : answers.routeModes) sdk.routeModes[idx] = mask;
+    if (answers.projectId)
+        SetProjectIdInFlash(*answers.projectId, answers.backupProjectId.value_or(*answers.projectId));
+    else if (answers.backupProjectId)
+        SetProjectIdInFlash(0xFFFF, *answers.backupProjectId);
     return true;
 }
 
 void SetBoardRoot(const std::string& dir) {
-    char resolved[PATH_MAX];
-    const char* root = realpath(dir.c_str(), resolved) != nullptr ? resolved : dir.c_str();
-    setenv("SYSTEMINFO_ROOT", root, 1);
+    g_userRoot = RealPath(dir);
+    setenv("SYSTEMINFO_ROOT", g_userRoot.c_str(), 1);
+}
+
+std::string LibraryRoot() {
+    const char* root = std::getenv("SYSTEMINFO_ROOT");
+    return root != nullptr && root[0] != '\0' ? std::string(root) : std::string("/");
+}
+
+std::string UserRoot() { return g_userRoot.empty() ? LibraryRoot() : g_userRoot; }
+
+void MapOverlayPaths(nlohmann::ordered_json& json) {
+    if (g_overlay.empty()) return;
+    if (json.is_string()) {
+        const std::string& s = json.get_ref<const std::string&>();
+        if (s.compare(0, g_overlay.size(), g_overlay) == 0 &&
+            (s.size() == g_overlay.size() || s[g_overlay.size()] == '/')) {
+            std::string user = g_userRoot == "/" ? std::string() : g_userRoot;
+            json = user + s.substr(g_overlay.size());
+        }
+    } else if (json.is_structured()) {
+        for (auto& item : json) MapOverlayPaths(item);
+    }
+}
+
+void RemoveOverlay() {
+    if (g_overlay.empty()) return;
+    std::error_code ec;
+    fs::remove_all(g_overlay, ec);  // removes the links, never what they point to
+    g_overlay.clear();
 }
 
 void SendLibraryOutputToStderr() {
@@ -79,7 +342,9 @@ std::FILE* Out() { return g_out; }
 
 void EndFatalWithCallLog(bool json) {
     g_fatalJson = json;
-    SystemInfo_SetFatalHandler(OnFatal);
+    SystemInfo_SetFatalHandler(OnFatalWithCallLog);
 }
+
+void EndFatalWithStatus() { SystemInfo_SetFatalHandler(OnFatalWithStatus); }
 
 }  // namespace tool

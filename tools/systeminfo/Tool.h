@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace tool {
 
@@ -12,6 +17,8 @@ struct Command {
     const char* usage;    // "run [--root DIR] [--json]"
     const char* summary;  // one line
     int (*main)(std::vector<std::string>& args);
+    const char* details = nullptr;  // further lines of --help, or null
+    bool boardAnswers = false;      // takes the options of BoardAnswers
 };
 
 // Exit statuses.
@@ -22,15 +29,61 @@ constexpr int kFatalOrUsage = 2;
 // Usage error: one line of reason and the command's usage on stderr.
 int UsageError(const Command& cmd, const std::string& reason);
 
-// Removes "--name VALUE" from args; false with value untouched when absent.
-// A missing VALUE is reported through *error.
+// Removes "--name VALUE" (or "--name=VALUE") from args; false with value
+// untouched when absent. A missing VALUE is reported through *error. When the
+// option is repeated, the last one counts.
 bool TakeOption(std::vector<std::string>& args, const char* name, std::string* value,
                 std::string* error);
+// Every occurrence of "--name VALUE", in order.
+std::vector<std::string> TakeOptions(std::vector<std::string>& args, const char* name,
+                                     std::string* error);
 // Removes "--name" from args; whether it was there.
 bool TakeFlag(std::vector<std::string>& args, const char* name);
+// After the options are taken: an error for the first argument left that
+// looks like an option ("unknown option '--x'"); empty when there is none.
+std::string UnknownOption(const std::vector<std::string>& args);
 
-// Points the library at a board tree (sets SYSTEMINFO_ROOT).
+// Parses a number in the INI syntax (decimal, 0x hexadecimal); false when the
+// text is not one or lies outside [min, max].
+bool ParseNumber(const std::string& text, long min, long max, long* out);
+
+// Digital-TV standards by name and SDK mask bit (DVBT = 1, DVBC = 2, ...).
+const std::map<std::string, int>& DtvMasksByName();
+
+// What the SDK and the board would answer on a real set, from the options
+// --cmdline TEXT, --project-id N, --backup-project-id N, --dtv LIST and
+// --route IDX=MASK[,IDX=MASK...] (repeatable).
+struct BoardAnswers {
+    std::optional<std::string> cmdline;
+    std::optional<unsigned> projectId;
+    std::optional<unsigned> backupProjectId;
+    std::optional<std::set<int>> dtvMasks;
+    std::map<int, int> routeModes;
+    // The options again, to hand to a child run.
+    std::vector<std::string> asArgs;
+};
+// Takes those options out of args; false with *error set on a bad value.
+bool TakeBoardAnswers(std::vector<std::string>& args, BoardAnswers* answers, std::string* error);
+// Help lines describing --root and the board answer options.
+extern const char* const kBoardAnswersHelp;
+
+// Points the library at a board tree (sets SYSTEMINFO_ROOT) and makes the SDK
+// and the board answer as told. The user's tree is never written for this: a
+// command line given with --cmdline lives in a temporary overlay root whose
+// entries link to the tree, removed again when the tool ends. False with
+// *error set when the overlay cannot be built.
+bool PrepareBoard(const std::string& root, const BoardAnswers& answers, std::string* error);
+// Points the library at a board tree without any answers.
 void SetBoardRoot(const std::string& dir);
+// The real path of the board root the library uses now, and the one the user
+// named (they differ while an overlay is in place).
+std::string LibraryRoot();
+std::string UserRoot();
+// Strings in the call log that start with the overlay root get the user's
+// root instead, so that printed paths name the user's files.
+void MapOverlayPaths(nlohmann::ordered_json& json);
+// Removes the overlay root, if any; safe to call more than once.
+void RemoveOverlay();
 
 // From here on the library's stdout lines go to stderr and Out() is the real
 // stdout, so that a JSON document stands alone on stdout.
@@ -40,8 +93,14 @@ std::FILE* Out();
 // How a fatal configuration error ends a command: with the JSON document of
 // the calls so far (when json), or the text listing, then exit status 2.
 void EndFatalWithCallLog(bool json);
+// How a fatal configuration error ends a command that prints no call log:
+// after the library's own lines, exit status 2.
+void EndFatalWithStatus();
 
 // One per command, each in its own <Name>Command.cpp; listed in main.cpp.
 extern const Command kRunCommand;
+extern const Command kSetCommand;
+extern const Command kTunersCommand;
+extern const Command kDiffCommand;
 
 }  // namespace tool

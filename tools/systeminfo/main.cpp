@@ -8,18 +8,33 @@
 
 namespace {
 
-const tool::Command* const kCommands[] = {&tool::kRunCommand};
+const tool::Command* const kCommands[] = {
+    &tool::kRunCommand,
+    &tool::kDiffCommand,
+    &tool::kTunersCommand,
+};
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out, "usage: systeminfo COMMAND [OPTIONS]\n\ncommands:\n");
-    for (const tool::Command* c : kCommands) std::fprintf(out, "  %-44s %s\n", c->usage, c->summary);
-    std::fprintf(out, "\nEvery command takes --root DIR (the board tree, default /) and --help.\n");
+    for (const tool::Command* c : kCommands) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
+    std::fprintf(out,
+                 "\nEvery command takes --root DIR (the board tree, default /) and --help;\n"
+                 "systeminfo COMMAND --help shows its options.\n"
+                 "Exit status: 0 done, 1 a check failed, 2 a fatal configuration error or a\n"
+                 "usage error.\n");
+}
+
+void PrintCommandHelp(const tool::Command& c) {
+    std::printf("usage: systeminfo %s\n%s\n", c.usage, c.summary);
+    if (c.details != nullptr) std::printf("\n%s", c.details);
+    if (c.boardAnswers) std::printf("\n%s", tool::kBoardAnswersHelp);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
+        std::fprintf(stderr, "systeminfo: no command given\n");
         PrintUsage(stderr);
         return tool::kFatalOrUsage;
     }
@@ -31,11 +46,13 @@ int main(int argc, char** argv) {
     for (const tool::Command* c : kCommands) {
         if (name != c->name) continue;
         std::vector<std::string> args(argv + 2, argv + argc);
-        if (tool::TakeFlag(args, "--help")) {
-            std::printf("usage: systeminfo %s\n%s\n", c->usage, c->summary);
+        if (tool::TakeFlag(args, "--help") || tool::TakeFlag(args, "-h")) {
+            PrintCommandHelp(*c);
             return tool::kOk;
         }
-        return c->main(args);
+        const int status = c->main(args);
+        tool::RemoveOverlay();
+        return status;
     }
     std::fprintf(stderr, "systeminfo: unknown command '%s'\n", name.c_str());
     PrintUsage(stderr);

@@ -1,0 +1,106 @@
+// systeminfo tuners: the tuner mode table the set builds, and whether a set
+// of digital standards wanted at once can each get a tuner.
+#include <cstdio>
+
+#include "SystemInfo.h"
+#include "Tool.h"
+
+namespace tool {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::vector<std::string> SplitNames(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+int TunersMain(std::vector<std::string>& args) {
+    std::string root, want, error;
+    BoardAnswers answers;
+    TakeOption(args, "--root", &root, &error);
+    const bool hasWant = TakeOption(args, "--want", &want, &error);
+    const bool json = TakeFlag(args, "--json");
+    if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
+        return UsageError(kTunersCommand, error);
+    if (std::string unknown = UnknownOption(args); !unknown.empty())
+        return UsageError(kTunersCommand, unknown);
+    if (!args.empty()) return UsageError(kTunersCommand, "unexpected argument '" + args[0] + "'");
+
+    // The library ends the process on a name it does not know; a user's typo
+    // is a usage error instead.
+    const std::vector<std::string> wanted = SplitNames(want);
+    for (const std::string& name : wanted) {
+        if (DtvMasksByName().count(name) == 0)
+            return UsageError(kTunersCommand, "--want: '" + name +
+                                                  "' is not a digital standard (DVBT, DVBT2, DVBC, "
+                                                  "DVBS, DVBS2, ATSC, ISDB, DTMB)");
+    }
+
+    if (!PrepareBoard(root, answers, &error)) {
+        std::fprintf(stderr, "systeminfo tuners: %s\n", error.c_str());
+        return kFatalOrUsage;
+    }
+    SendLibraryOutputToStderr();
+    EndFatalWithStatus();
+
+    // The table is what the start-up configuration builds, so build it the
+    // same way.
+    SystemInfo* si = SystemInfo::GetInstance();
+    si->PreSetSystemInfo();
+    si->SetSystemInfo();
+    const std::vector<std::vector<std::string>> table = si->GetTunerModeTable();
+    bool conflict = false;
+    if (hasWant) {
+        std::vector<EN_DTV_TYPE> types;
+        for (const std::string& name : wanted) types.push_back(si->GetDTVRouteEnumByString(name));
+        conflict = si->IsDTVRouteConflict(types);
+    }
+    std::fflush(stdout);
+
+    if (json) {
+        Json doc = Json::object();
+        doc["tuners"] = table;
+        if (hasWant) {
+            doc["want"] = wanted;
+            doc["conflict"] = conflict;
+        }
+        std::fprintf(Out(), "%s\n", doc.dump(2).c_str());
+    } else {
+        std::fprintf(Out(), "%zu tuner%s\n", table.size(), table.size() == 1 ? "" : "s");
+        for (size_t i = 0; i < table.size(); ++i) {
+            std::fprintf(Out(), "  tuner %zu:", i + 1);
+            for (const std::string& mode : table[i]) std::fprintf(Out(), " %s", mode.c_str());
+            std::fprintf(Out(), "\n");
+        }
+        if (hasWant) {
+            std::string list;
+            for (const std::string& name : wanted) list += (list.empty() ? "" : ",") + name;
+            std::fprintf(Out(), "want %s: %s\n", list.empty() ? "(nothing)" : list.c_str(),
+                         conflict ? "conflict" : "no conflict");
+        }
+    }
+    std::fflush(Out());
+    delete si;
+    return conflict ? kCheckFailed : kOk;
+}
+
+}  // namespace
+
+const Command kTunersCommand = {
+    "tuners", "tuners [--root DIR] [--want STD,STD...] [--json] [board answers]",
+    "print the tuner mode table; with --want, whether those standards conflict", TunersMain,
+    "Runs the start-up configuration (its log goes to stderr) and prints each\n"
+    "tuner with the modes it serves. --want DVBT,DVBC asks whether each standard\n"
+    "can have a tuner of its own at the same time, assigned first fit in the order\n"
+    "given (as the set does); exit status 1 when they conflict.\n",
+    true};
+
+}  // namespace tool
