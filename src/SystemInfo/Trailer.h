@@ -42,9 +42,9 @@ std::string Text(uint16_t sum);
 // a trailer appended otherwise. Files of 12 bytes or less have none.
 bool Refreshed(const std::string& bytes, std::string* out);
 
-// Text for a rewrite of a file whose old bytes are oldBytes: when they ended
-// in a trailer, newText gets a fresh one, so that the file is valid in one
-// replacement; otherwise newText as it is.
-std::string KeepTrailer(const std::string& oldBytes, const std::string& newText);
+// Text for a rewrite of the file at realPath (a real path): when the file
+// now ends in a trailer, newText gets a fresh one, so that the file never
+// lies on disk with a stale trailer; otherwise newText as it is.
+std::string KeepTrailer(const std::string& realPath, const std::string& newText);
 
 }  // namespace trailer

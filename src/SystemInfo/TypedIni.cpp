@@ -13,6 +13,7 @@
 #include "IniAccess.h"
 #include "IniText.h"
 #include "SystemInfo.h"
+#include "Trailer.h"
 
 namespace {
 
@@ -132,8 +133,10 @@ VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
         return 0;
     }
     // A new file renamed over the old one: a cut at any moment leaves one of
-    // the two whole. The checksum trailer is the callers' business.
-    if (!ReplaceFileAtomically(realPath, text)) {
+    // the two whole. A file that carried a checksum trailer gets its fresh
+    // trailer in the same replacement, so it is never on disk with a stale
+    // one; the callers' refresh then changes nothing.
+    if (!ReplaceFileAtomically(realPath, trailer::KeepTrailer(realPath, text))) {
         std::printf("ERROR: Can not open %s. \n", realPath.c_str());
         iniparser_freedict(d);
         return 0;

@@ -46,10 +46,15 @@ bool Refreshed(const std::string& bytes, std::string* out) {
     return true;
 }
 
-std::string KeepTrailer(const std::string& oldBytes, const std::string& newText) {
-    if (oldBytes.size() <= kSize) return newText;
-    const auto* tail = reinterpret_cast<const unsigned char*>(oldBytes.data()) + oldBytes.size() - kSize;
-    if (!HasMarker(tail, kSize)) return newText;
+std::string KeepTrailer(const std::string& realPath, const std::string& newText) {
+    std::FILE* f = std::fopen(realPath.c_str(), "rb");
+    if (f == nullptr) return newText;
+    unsigned char tail[kSize] = {};
+    bool present = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) > static_cast<long>(kSize) &&
+                   std::fseek(f, -static_cast<long>(kSize), SEEK_END) == 0 &&
+                   std::fread(tail, 1, kSize, f) == kSize && HasMarker(tail, kSize);
+    std::fclose(f);
+    if (!present) return newText;
     return newText + Text(Checksum(newText.data(), newText.size()));
 }
 

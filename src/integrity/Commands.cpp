@@ -35,9 +35,9 @@ std::string ShellQuote(const std::string& path) {
     return out + "'";
 }
 
-void RunCommand(const std::string& command) {
+int RunCommand(const std::string& command) {
     if (std::vector<std::string>* trace = g_trace.load()) trace->push_back(command);
-    SystemCmd(command.c_str());
+    return SystemCmd(command.c_str());
 }
 
 void SyncFiles() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 class SystemInfo;
+typedef struct _dictionary_ dictionary;
 
 namespace integrity {
 
@@ -12,9 +13,8 @@ namespace integrity {
 // shell takes literally, otherwise in single quotes.
 std::string ShellQuote(const std::string& path);
 
-// Runs a command line through the platform's SystemCmd; its status is not
-// used by any caller.
-void RunCommand(const std::string& command);
+// Runs a command line through the platform's SystemCmd; its status.
+int RunCommand(const std::string& command);
 // sync(): flushes the file systems after files were changed.
 void SyncFiles();
 
@@ -44,4 +44,11 @@ struct RepairDone {
 // The start-up check; each repair made is appended to done when given.
 void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done);
 
+}  // namespace integrity
+
+namespace integrity {
+// Loads sys.ini afresh into *sys and gives the model INI path it selects
+// (SystemInfo::GetModelName); false, with nothing left loaded and the reason
+// printed, when either fails.
+bool ModelIniOfSysIni(SystemInfo& si, dictionary** sys, std::string* model);
 }  // namespace integrity

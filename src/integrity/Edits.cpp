@@ -1,0 +1,131 @@
+// Single-value edits of the INI files on disk, each leaving the edited file
+// with a valid checksum trailer.
+#include <cstdio>
+#include <string>
+
+#include "BoardRoot.h"
+#include "IniAccess.h"
+#include "SystemInfo.h"
+#include "integrity/Integrity.h"
+
+namespace {
+
+constexpr const char kSysIni[] = "/config/sys.ini";
+constexpr const char kNullArgument[] =
+    "ERROR: the parameter of IniUpdatePanelName fuction is NULL.";
+
+dictionary* LoadOrSay(const char* path) {
+    dictionary* d = ini::Load(path);
+    if (d == nullptr) std::printf("ERROR: Load %s error.\n", BoardPath(path).c_str());
+    return d;
+}
+
+// IniSetStr on copies (it takes modifiable texts); the trailer refresh and
+// flush follow a successful write. IniSetStr has said why when it failed.
+bool SetAndRefresh(SystemInfo& si, const std::string& path, const std::string& key,
+                   const std::string& value) {
+    std::string p = path, k = key, v = value;
+    if (!si.IniSetStr(&p[0], &k[0], &v[0])) return false;
+    si.iniparser_UpdateCS(path.c_str());
+    integrity::SyncFiles();
+    return true;
+}
+
+}  // namespace
+
+namespace integrity {
+
+// The model INI path that a fresh load of sys.ini selects; false (with the
+// dictionary freed and the reason printed) when there is none.
+bool ModelIniOfSysIni(SystemInfo& si, dictionary** sys, std::string* model) {
+    *sys = LoadOrSay(kSysIni);
+    if (*sys == nullptr) return false;
+    char name[64] = {};
+    if (!si.GetModelName(*sys, name, sizeof name)) {
+        iniparser_freedict(*sys);
+        *sys = nullptr;
+        return false;
+    }
+    *model = name;
+    return true;
+}
+
+}  // namespace integrity
+
+VAPI_BOOL SystemInfo::IniUpdatePanelini(const char* key, const char* value) {
+    if (key == nullptr || value == nullptr) {
+        std::puts(kNullArgument);
+        return 0;
+    }
+    dictionary* sys = nullptr;
+    std::string modelPath;
+    if (!integrity::ModelIniOfSysIni(*this, &sys, &modelPath)) return 0;
+    dictionary* model = LoadOrSay(modelPath.c_str());
+    if (model == nullptr) {
+        iniparser_freedict(sys);
+        return 0;
+    }
+    const char* panel = ini::GetString(model, "panel:m_pPanelName", nullptr);
+    if (panel == nullptr) {
+        std::puts("ERROR: The model name is empty.");
+        iniparser_freedict(model);
+        iniparser_freedict(sys);
+        return 0;
+    }
+    SetAndRefresh(*this, panel, key, value);
+    iniparser_freedict(model);
+    iniparser_freedict(sys);
+    return 1;
+}
+
+VAPI_BOOL SystemInfo::IniUpdateCustomerini(const char* key, const char* value) {
+    if (key == nullptr || value == nullptr) {
+        std::puts(kNullArgument);
+        return 0;
+    }
+    dictionary* sys = nullptr;
+    std::string modelPath;
+    if (!integrity::ModelIniOfSysIni(*this, &sys, &modelPath)) return 0;
+    SetAndRefresh(*this, modelPath, key, value);
+    iniparser_freedict(sys);
+    return 1;
+}
+
+VAPI_BOOL SystemInfo::IniUpdatePanelName(const char* panelIniPath) {
+    if (panelIniPath == nullptr) {
+        std::puts(kNullArgument);
+        return 0;
+    }
+    dictionary* sys = nullptr;
+    std::string modelPath;
+    if (!integrity::ModelIniOfSysIni(*this, &sys, &modelPath)) return 0;
+    SetAndRefresh(*this, modelPath, "panel:m_pPanelName", panelIniPath);
+    iniparser_freedict(sys);
+    return 1;
+}
+
+VAPI_BOOL SystemInfo::IniUpdateModelName(const char* modelIniPath) {
+    if (modelIniPath == nullptr) {
+        std::puts("ERROR: the parameter of IniUpdateModelName fuction is NULL.");
+        return 0;
+    }
+    dictionary* sys = LoadOrSay(kSysIni);
+    if (sys == nullptr) return 0;
+    char key[64] = {};
+    if (ini::GetBool(sys, "select_model_via_project_id:bEnabled", 0) == 1) {
+        if (m_u16ProjectId == 0 || m_u16ProjectId == 0xFFFF) {
+            std::puts("ERROR: The project id is wrong.");
+            iniparser_freedict(sys);
+            return 0;
+        }
+        std::snprintf(key, sizeof key, "select_model_via_project_id:Model_%d", m_u16ProjectId);
+    } else {
+        std::snprintf(key, sizeof key, "%s", "model:gModelName");
+    }
+    iniparser_freedict(sys);
+    if (!SetAndRefresh(*this, kSysIni, key, modelIniPath)) {
+        std::puts("ERROR: Can Not set string into ini file");
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "BoardTree.h"
+#include "IniAccess.h"
+#include "SignedBoard.h"
+#include "SystemInfo.h"
+#include "integrity/Integrity.h"
+#include "sdkstub/Recorder.h"
+
+using integritytest::Signed;
+
+namespace {
+
+class EditsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sdkstub::Reset();
+        si = SystemInfo::GetInstance();
+        integritytest::WriteSignedSet(board);
+        integrity::SetCommandTraceForTest(&trace);
+    }
+    void TearDown() override {
+        integrity::SetCommandTraceForTest(nullptr);
+        SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
+        delete si;
+    }
+    std::string Value(const std::string& file, const char* key) const {
+        dictionary* d = ini::Load(file.c_str());
+        std::string v = d != nullptr ? ini::GetString(d, key, "<missing>") : "<no file>";
+        if (d != nullptr) iniparser_freedict(d);
+        return v;
+    }
+    VAPI_BOOL Captured(const std::function<VAPI_BOOL()>& edit, std::string* out) {
+        testing::internal::CaptureStdout();
+        VAPI_BOOL r = edit();
+        std::fflush(stdout);
+        *out = testing::internal::GetCapturedStdout();
+        return r;
+    }
+
+    testsupport::BoardTree board;
+    SystemInfo* si = nullptr;
+    std::vector<std::string> trace;
+};
+
+// One edit: what it changes where.
+struct Edit {
+    const char* name;
+    std::function<VAPI_BOOL(SystemInfo*)> run;
+    const char* file;
+    const char* key;
+    const char* oldValue;
+    const char* newValue;
+};
+
+std::vector<Edit> Edits() {
+    return {
+        {"panel ini", [](SystemInfo* s) { return s->IniUpdatePanelini("panel:Brightness", "80"); },
+         "/config/panel/A.ini", "panel:Brightness", "50", "80"},
+        {"customer ini",
+         [](SystemInfo* s) { return s->IniUpdateCustomerini("panel:bPQUseDefaultValue", "0"); },
+         "/config/model/m.ini", "panel:bPQUseDefaultValue", "1", "0"},
+        {"panel name", [](SystemInfo* s) { return s->IniUpdatePanelName("/config/panel/B.ini"); },
+         "/config/model/m.ini", "panel:m_pPanelName", "/config/panel/A.ini", "/config/panel/B.ini"},
+        {"model name", [](SystemInfo* s) { return s->IniUpdateModelName("/config/model/n.ini"); },
+         "/config/sys.ini", "model:gModelName", "/config/model/m.ini", "/config/model/n.ini"},
+        // A value that the INI writer must quote to keep.
+        {"value with ;",
+         [](SystemInfo* s) { return s->IniUpdateCustomerini("customer:logo", "a;b #c"); },
+         "/config/model/m.ini", "customer:logo", "1", "a;b #c"},
+    };
+}
+
+TEST_F(EditsTest, EachEditLeavesAValidFileWithTheNewValue) {
+    for (const Edit& e : Edits()) {
+        SCOPED_TRACE(e.name);
+        integritytest::WriteSignedSet(board);
+        trace.clear();
+        EXPECT_EQ(e.run(si), 1);
+        EXPECT_EQ(Value(e.file, e.key), e.newValue);
+        EXPECT_EQ(si->iniparser_CheckCS(e.file), 1);
+        EXPECT_EQ(trace, std::vector<std::string>{"sync"});
+        // The refresh after the write had nothing left to change.
+        std::string bytes = board.Read(e.file);
+        EXPECT_EQ(si->iniparser_UpdateCS(e.file), 1);
+        EXPECT_EQ(board.Read(e.file), bytes);
+    }
+}
+
+TEST_F(EditsTest, PowerCutAtAnyStageLeavesAValidFileWithOldOrNewValue) {
+    for (const Edit& e : Edits()) {
+        for (AtomicWriteStage stage :
+             {AtomicWriteStage::kAfterCreate, AtomicWriteStage::kMidWrite,
+              AtomicWriteStage::kBeforeRename, AtomicWriteStage::kAfterRename}) {
+            SCOPED_TRACE(std::string(e.name) + " stage " + std::to_string(static_cast<int>(stage)));
+            integritytest::WriteSignedSet(board);
+            SetAtomicWriteInterruptForTest(stage);
+            std::string out;
+            Captured([&] { return e.run(si); }, &out);
+            SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
+            EXPECT_EQ(si->iniparser_CheckCS(e.file), 1);
+            std::string v = Value(e.file, e.key);
+            EXPECT_TRUE(v == e.oldValue || v == e.newValue) << v;
+            if (stage == AtomicWriteStage::kAfterRename) {
+                EXPECT_EQ(v, e.newValue);
+            }
+        }
+    }
+}
+
+TEST_F(EditsTest, AFileWithoutTrailerGetsOne) {
+    board.Write("/config/panel/A.ini", "[panel]\nBrightness = 50\n");
+    EXPECT_EQ(si->IniUpdatePanelini("panel:Brightness", "60"), 1);
+    EXPECT_EQ(Value("/config/panel/A.ini", "panel:Brightness"), "60");
+    EXPECT_EQ(si->iniparser_CheckCS("/config/panel/A.ini"), 1);
+}
+
+TEST_F(EditsTest, RefusalsAndTheirMessages) {
+    const std::string sysBytes = board.Read("/config/sys.ini");
+    const std::string modelBytes = board.Read("/config/model/m.ini");
+    const std::string panelBytes = board.Read("/config/panel/A.ini");
+    const std::string nullMsg = "ERROR: the parameter of IniUpdatePanelName fuction is NULL.\n";
+    struct Row {
+        const char* name;
+        std::function<VAPI_BOOL()> run;
+        VAPI_BOOL result;
+        std::string output;
+    } rows[] = {
+        {"panel null", [&] { return si->IniUpdatePanelini("panel:x", nullptr); }, 0, nullMsg},
+        {"customer null", [&] { return si->IniUpdateCustomerini(nullptr, "1"); }, 0, nullMsg},
+        {"panel name null", [&] { return si->IniUpdatePanelName(nullptr); }, 0, nullMsg},
+        {"model name null", [&] { return si->IniUpdateModelName(nullptr); }, 0,
+         "ERROR: the parameter of IniUpdateModelName fuction is NULL.\n"},
+        // A key the file lacks: IniSetStr says so, the edit still gives 1.
+        {"missing key", [&] { return si->IniUpdatePanelini("panel:NoSuchKey", "1"); }, 1,
+         "ERROR: The key is empty.\n"},
+    };
+    for (Row& r : rows) {
+        trace.clear();
+        std::string out;
+        EXPECT_EQ(Captured(r.run, &out), r.result) << r.name;
+        EXPECT_EQ(out, r.output) << r.name;
+        EXPECT_TRUE(trace.empty()) << r.name;  // nothing refreshed or flushed
+    }
+    EXPECT_EQ(board.Read("/config/sys.ini"), sysBytes);
+    EXPECT_EQ(board.Read("/config/model/m.ini"), modelBytes);
+    EXPECT_EQ(board.Read("/config/panel/A.ini"), panelBytes);
+
+    board.Write("/config/model/m.ini", Signed("[panel]\nBrightness = 1\n"));
+    std::string out;
+    EXPECT_EQ(Captured([&] { return si->IniUpdatePanelini("panel:Brightness", "2"); }, &out), 0);
+    EXPECT_EQ(out, "ERROR: The model name is empty.\n");
+
+    board.Write("/config/sys.ini", Signed("[model]\nother = 1\n"));
+    EXPECT_EQ(Captured([&] { return si->IniUpdateModelName("/config/model/n.ini"); }, &out), 0);
+    EXPECT_EQ(out, "ERROR: The key is empty.\nERROR: Can Not set string into ini file\n");
+    EXPECT_EQ(Captured([&] { return si->IniUpdateCustomerini("panel:x", "1"); }, &out), 0);
+    EXPECT_EQ(out, "ERROR: The model name is empty.\n");
+
+    board.Remove("/config/sys.ini");
+    EXPECT_EQ(Captured([&] { return si->IniUpdatePanelName("/config/panel/B.ini"); }, &out), 0);
+    EXPECT_EQ(out, "ERROR: Load " + board.Path("/config/sys.ini") + " error.\n");
+}
+
+TEST_F(EditsTest, ModelNameByProjectIdWritesThatIdsKey) {
+    board.Write("/config/sys.ini", Signed("[select_model_via_project_id]\nbEnabled = 1\n"
+                                          "Model_3 = /config/model/m.ini\n"
+                                          "[model]\ngModelName = /config/model/m.ini\n"));
+    const std::string before = board.Read("/config/sys.ini");
+    for (U16 id : {U16(0), U16(0xFFFF)}) {
+        si->m_u16ProjectId = id;
+        std::string out;
+        EXPECT_EQ(Captured([&] { return si->IniUpdateModelName("/config/model/n.ini"); }, &out), 0);
+        EXPECT_EQ(out, "ERROR: The project id is wrong.\n");
+        EXPECT_EQ(board.Read("/config/sys.ini"), before);
+    }
+    si->m_u16ProjectId = 3;
+    EXPECT_EQ(si->IniUpdateModelName("/config/model/n.ini"), 1);
+    EXPECT_EQ(Value("/config/sys.ini", "select_model_via_project_id:Model_3"), "/config/model/n.ini");
+    EXPECT_EQ(Value("/config/sys.ini", "model:gModelName"), "/config/model/m.ini");
+    EXPECT_EQ(si->iniparser_CheckCS("/config/sys.ini"), 1);
+
+    // The edits of the model INI follow the same selection: n.ini now, which
+    // does not exist (IniSetStr says so; the edit still gives 1).
+    std::string out;
+    EXPECT_EQ(Captured([&] { return si->IniUpdateCustomerini("panel:bPQUseDefaultValue", "0"); },
+                       &out),
+              1);
+    EXPECT_EQ(out, "ERROR: Load " + board.Path("/config/model/n.ini") + " error.\n");
+    EXPECT_EQ(Value("/config/model/m.ini", "panel:bPQUseDefaultValue"), "1");
+}
+
+}  // namespace
