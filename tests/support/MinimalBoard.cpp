@@ -18,7 +18,7 @@ void WriteMinimalBoard(const BoardTree& board) {
     board.Write("/config/board.ini", "[board]\n");
     board.Write("/config/DLC/DLC.ini", "[IniVersion]\nVer = 1\n");
     board.Write("/config/ColorMatrix/ColorMatrix.ini", "[IniVersion]\nVer = 1\n");
-    board.Write("/config/pcmode/pc.ini", "[PcModeTable]\n");
+    board.Write("/config/pcmode/pc.ini", "[TotalModeCount]\nCount = 0\n");
     board.Write("/config/tuner/tuner.ini", "[TunerModeTable]\n");
 }
 
