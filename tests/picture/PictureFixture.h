@@ -1,0 +1,57 @@
+// A service object beside a temporary board tree, with the picture
+// dictionaries loaded by hand and freed again at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "BoardTree.h"
+#include "FatalTest.h"
+#include "IniAccess.h"
+#include "SystemInfo.h"
+#include "sdkstub/Recorder.h"
+
+namespace picturetest {
+
+class PictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedRecord_ = SysIniBlock;
+        si = SystemInfo::GetInstance();
+        sdkstub::Reset();  // the log starts after the compile flags
+    }
+    void TearDown() override {
+        for (dictionary** d : {&si->m_pPanelIni, &si->m_pBoardIni, &si->m_pDlcIni,
+                               &si->m_pColorMatrixIni}) {
+            if (*d != nullptr) iniparser_freedict(*d);
+            *d = nullptr;
+        }
+        delete si;  // frees the model dictionary
+        SysIniBlock = savedRecord_;
+    }
+
+    // Writes an INI file into the board tree and loads it.
+    dictionary* Ini(const std::string& path, const std::string& text) {
+        board.Write(path, text);
+        dictionary* d = ini::Load(path.c_str());
+        EXPECT_NE(d, nullptr) << path;
+        return d;
+    }
+
+    // The one logged call of this name (a test failure when there are more or none).
+    const sdkstub::Call& Only(const std::string& name) {
+        auto calls = sdkstub::Find(name);
+        EXPECT_EQ(calls.size(), 1u) << name;
+        if (calls.empty()) throw std::logic_error("no call " + name);
+        return *calls.front();
+    }
+
+    testsupport::BoardTree board;
+    SystemInfo* si = nullptr;
+
+private:
+    SysIniBlock_t savedRecord_;
+};
+
+}  // namespace picturetest
