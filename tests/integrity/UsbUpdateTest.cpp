@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BoardTree.h"
+#include "FatalTest.h"
+#include "IniAccess.h"
+#include "SignedBoard.h"
+#include "SystemInfo.h"
+#include "integrity/Integrity.h"
+#include "sdkstub/Recorder.h"
+
+using integritytest::Signed;
+using testsupport::FatalLine;
+
+namespace {
+
+const char* const kPQBins[] = {"Bandwidth_RegTable.bin", "Main.bin", "Main_Text.bin",
+                               "Main_Ex.bin", "Main_Ex_Text.bin", "Sub.bin", "Sub_Text.bin",
+                               "Sub_Ex.bin", "Sub_Ex_Text.bin"};
+const char* const kColorBins[] = {"Main_Color.bin", "Main_Color_Text.bin", "Sub_Color.bin",
+                                  "Sub_Color_Text.bin"};
+
+// The stick is the folder /stick of the board tree. Stand-ins for mount and
+// umount come first on PATH: "mount DEV DIR" copies the stick into DIR when
+// the folder exists, and the plain "mount" lists it as mounted until umount.
+// Nothing is ever mounted for real.
+class UsbUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sdkstub::Reset();
+        si = SystemInfo::GetInstance();
+        integritytest::WriteSignedSet(board);
+        for (const char* dir : {"/Customer", "/config/gamma", "/config/pq", "/config/CUSTOMER_PQ_BIN",
+                                "/CustomerBackup/DLC", "/CustomerBackup/ColorMatrix"})
+            board.MakeDir(dir);
+        WriteStick();
+        InstallStandIns();
+        integrity::SetCommandTraceForTest(&trace);
+    }
+    void TearDown() override {
+        integrity::SetCommandTraceForTest(nullptr);
+        setenv("PATH", oldPath.c_str(), 1);
+        delete si;
+    }
+
+    void WriteStick() {
+        board.Write("/stick/DLC.ini", "[DLC]\nlevel = 7\n");
+        board.Write("/stick/ColorMatrix.ini", "[ColorMatrix]\nlevel = 8\n");
+        board.Write("/stick/gamma0.ini",
+                    "[gamma_table_0]\nparameter_r = {9, 1}\nparameter_g = {9, 2}\n"
+                    "parameter_b = {9, 3}\n");
+        board.Write("/stick/gamma_FullHD.bin", "gamma bytes");
+        for (const char* name : kPQBins) board.Write(std::string("/stick/") + name, name);
+        for (const char* name : kColorBins) board.Write(std::string("/stick/") + name, name);
+    }
+    void InstallStandIns() {
+        const std::string r = board.Root();
+        const std::string listed = "/stick-mounted";
+        board.Write("/bin-standin/mount",
+                    "#!/bin/sh\n"
+                    "echo \"mount $*\" >> '" + r + "/standin.log'\n"
+                    "if [ $# -eq 0 ]; then\n"
+                    "  echo 'proc on /proc type proc (rw,nosuid)'\n"
+                    "  [ -f '" + r + listed + "' ] && echo '" + r + "/dev/sda1 on " + r +
+                        "/Customer/UpdatePQSetting type vfat (rw,relatime)'\n"
+                    "  exit 0\n"
+                    "fi\n"
+                    "if [ \"$1\" = '" + r + "/dev/sda1' ]; then\n"
+                    "  [ -d '" + r + "/stick' ] || { echo 'mount: special device does not exist' >&2; exit 32; }\n"
+                    "  cp -r '" + r + "/stick/.' \"$2/\" && touch '" + r + listed + "'\n"
+                    "fi\n"
+                    "exit 0\n");
+        board.Write("/bin-standin/umount",
+                    "#!/bin/sh\n"
+                    "echo \"umount $*\" >> '" + r + "/standin.log'\n"
+                    "rm -f '" + r + listed + "'\n");
+        chmod(board.Path("/bin-standin/mount").c_str(), 0755);
+        chmod(board.Path("/bin-standin/umount").c_str(), 0755);
+        oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+        setenv("PATH", (board.Path("/bin-standin") + ":" + oldPath).c_str(), 1);
+    }
+
+    std::string P(const std::string& boardPath) const { return board.Path(boardPath); }
+    std::string Cp(const std::string& from, const std::string& to) const {
+        return "cp -vf " + P(from) + " " + P(to);
+    }
+    std::string Value(const char* file, const char* key) const {
+        dictionary* d = ini::Load(file);
+        std::string v = d != nullptr ? ini::GetString(d, key, "<missing>") : "<no file>";
+        if (d != nullptr) iniparser_freedict(d);
+        return v;
+    }
+    std::vector<std::string> Mounting() const {
+        return {"mkdir " + P("/Customer/UpdatePQSetting"),
+                "mount " + P("/dev/sda1") + " " + P("/Customer/UpdatePQSetting"),
+                "mount | grep \"" + P("/dev/sda1") + "\" > " +
+                    P("/Customer/UpdatePQSetting/updatePQ.log"),
+                "mount -o remount,rw " + P("/config")};
+    }
+
+    testsupport::BoardTree board;
+    SystemInfo* si = nullptr;
+    std::vector<std::string> trace;
+    std::string oldPath;
+};
+
+TEST_F(UsbUpdateTest, WithAStickEveryFileIsTakenOver) {
+    EXPECT_EQ(si->UpdatePQParameterViaUsbKey(), 1);
+
+    const std::string mp = "/Customer/UpdatePQSetting";
+    std::vector<std::string> expected = Mounting();
+    expected.push_back(Cp(mp + "/DLC.ini", "/config/DLC/DLC.ini"));
+    expected.push_back(Cp("/config/DLC/DLC.ini", "/CustomerBackup/DLC/DLC.ini"));
+    expected.push_back(Cp(mp + "/ColorMatrix.ini", "/config/ColorMatrix/cm.ini"));
+    expected.push_back(Cp("/config/ColorMatrix/cm.ini", "/CustomerBackup/ColorMatrix/cm.ini"));
+    expected.push_back(Cp(mp + "/gamma_FullHD.bin", "/config/gamma//gamma_FullHD.bin"));
+    for (const char* name : kPQBins)
+        expected.push_back(Cp(mp + "/" + name, std::string("/config/pq//") + name));
+    expected.push_back("sync");  // the model INI's bPQUseDefaultValue
+    for (const char* name : kColorBins)
+        expected.push_back(Cp(mp + "/" + name, std::string("/config/CUSTOMER_PQ_BIN//") + name));
+    expected.insert(expected.end(), {"sync", "sync", "sync"});  // three gamma channels
+    expected.insert(expected.end(), {"sync", "umount " + P(mp), "rm -rf " + P(mp),
+                                     "mount -o remount,ro " + P("/config")});
+    EXPECT_EQ(trace, expected);
+
+    // Files and values taken over, each INI valid, the two copies backed up.
+    EXPECT_EQ(Value("/config/DLC/DLC.ini", "DLC:level"), "7");
+    EXPECT_EQ(Value("/config/ColorMatrix/cm.ini", "ColorMatrix:level"), "8");
+    for (const char* f : {"/config/DLC/DLC.ini", "/config/ColorMatrix/cm.ini",
+                          "/config/model/m.ini", "/config/panel/A.ini"})
+        EXPECT_EQ(si->iniparser_CheckCS(f), 1) << f;
+    EXPECT_EQ(board.Read("/CustomerBackup/DLC/DLC.ini"), board.Read("/config/DLC/DLC.ini"));
+    EXPECT_EQ(board.Read("/CustomerBackup/ColorMatrix/cm.ini"),
+              board.Read("/config/ColorMatrix/cm.ini"));
+    EXPECT_EQ(board.Read("/config/gamma/gamma_FullHD.bin"), "gamma bytes");
+    for (const char* name : kPQBins) EXPECT_EQ(board.Read(std::string("/config/pq/") + name), name);
+    for (const char* name : kColorBins)
+        EXPECT_EQ(board.Read(std::string("/config/CUSTOMER_PQ_BIN/") + name), name);
+    EXPECT_EQ(Value("/config/model/m.ini", "panel:bPQUseDefaultValue"), "0");
+    EXPECT_EQ(Value("/config/panel/A.ini", "gamma_table_0:parameter_r"), "{9, 1}");
+    EXPECT_EQ(Value("/config/panel/A.ini", "gamma_table_0:parameter_g"), "{9, 2}");
+    EXPECT_EQ(Value("/config/panel/A.ini", "gamma_table_0:parameter_b"), "{9, 3}");
+    EXPECT_FALSE(board.Exists(mp));
+    EXPECT_EQ(si->m_pSysIni, nullptr);
+    EXPECT_EQ(si->m_pModelIni, nullptr);
+}
+
+TEST_F(UsbUpdateTest, WithoutAStickNothingIsCopied) {
+    board.Remove("/stick");
+    const std::string dlc = board.Read("/config/DLC/DLC.ini");
+    const std::string model = board.Read("/config/model/m.ini");
+    EXPECT_EQ(si->UpdatePQParameterViaUsbKey(), 0);
+    std::vector<std::string> expected = Mounting();
+    expected.push_back("mount -o remount,ro " + P("/config"));
+    EXPECT_EQ(trace, expected);
+    EXPECT_EQ(board.Read("/config/DLC/DLC.ini"), dlc);
+    EXPECT_EQ(board.Read("/config/model/m.ini"), model);
+    EXPECT_EQ(si->m_pModelIni, nullptr);
+}
+
+TEST_F(UsbUpdateTest, WithoutAMountLogConfigIsStillMadeReadOnly) {
+    // No /Customer: the mount point cannot be made, nor the log written.
+    board.Remove("/Customer");
+    EXPECT_EQ(si->UpdatePQParameterViaUsbKey(), 0);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "mount -o remount,ro " + P("/config"));
+    EXPECT_EQ(si->m_pSysIni, nullptr);
+}
+
+TEST_F(UsbUpdateTest, StickWithoutGammaIniLeavesThePanelIni) {
+    board.Remove("/stick/gamma0.ini");
+    const std::string panel = board.Read("/config/panel/A.ini");
+    EXPECT_EQ(si->UpdatePQParameterViaUsbKey(), 1);
+    EXPECT_EQ(board.Read("/config/panel/A.ini"), panel);
+    EXPECT_EQ(Value("/config/DLC/DLC.ini", "DLC:level"), "7");
+    EXPECT_EQ(Value("/config/model/m.ini", "panel:bPQUseDefaultValue"), "0");
+    for (const char* name : kPQBins) EXPECT_EQ(board.Read(std::string("/config/pq/") + name), name);
+}
+
+TEST_F(UsbUpdateTest, StickStillMountedAfterUmountIsNotDeleted) {
+    // An umount that fails (the stick busy): rm -rf would delete the stick.
+    board.Write("/bin-standin/umount", "#!/bin/sh\nexit 1\n");
+    chmod(board.Path("/bin-standin/umount").c_str(), 0755);
+    EXPECT_EQ(si->UpdatePQParameterViaUsbKey(), 1);
+    EXPECT_TRUE(board.Exists("/Customer/UpdatePQSetting/DLC.ini"));
+    for (const std::string& cmd : trace) EXPECT_NE(cmd.rfind("rm -rf", 0), 0u) << cmd;
+}
+
+TEST_F(UsbUpdateTest, PathsFromTheModelIniCannotRunCommands) {
+    const std::string dlc = "/config/DLC/x;touch HACKED.ini";
+    const std::string folder = "/config/pq $(touch HACKED.ini)/";
+    std::string model = board.Read("/config/model/m.ini");
+    model = model.substr(0, model.size() - 12);
+    model.replace(model.find("/config/DLC/DLC.ini"), 19, "\"" + dlc + "\"");
+    model.replace(model.find("/config/pq/"), 11, "\"" + folder + "\"");
+    board.Write("/config/model/m.ini", Signed(model));
+    board.MakeDir(folder);
+    board.Write(dlc, Signed("[DLC]\nlevel = 1\n"));
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(board.Root().c_str()), 0);
+
+    EXPECT_EQ(si->UpdatePQParameterViaUsbKey(), 1);
+    ASSERT_EQ(chdir(cwd), 0);
+
+    EXPECT_EQ(Value(dlc.c_str(), "DLC:level"), "7");
+    EXPECT_EQ(board.Read("/CustomerBackup/DLC/x;touch HACKED.ini"), board.Read(dlc));
+    EXPECT_EQ(board.Read(folder + "Main.bin"), "Main.bin");
+    EXPECT_FALSE(board.Exists("/HACKED.ini"));
+    bool quoted = false;
+    for (const std::string& cmd : trace)
+        quoted = quoted || cmd == "cp -vf " + P("/Customer/UpdatePQSetting/DLC.ini") + " '" + P(dlc) + "'";
+    EXPECT_TRUE(quoted);
+}
+
+TEST_F(UsbUpdateTest, IniPartAloneRefreshesTrailersBackupsAndGamma) {
+    // Files already copied, without trailers.
+    board.Write("/config/DLC/DLC.ini", "[DLC]\nlevel = 5\n");
+    board.Write("/config/ColorMatrix/cm.ini", "[ColorMatrix]\nlevel = 6\n");
+    board.MakeDir("/Customer/UpdatePQSetting");
+    board.Write("/Customer/UpdatePQSetting/gamma0.ini", "[gamma_table_0]\nparameter_g = {4, 4}\n");
+    si->UpdatePQiniFiles();
+    for (const char* f : {"/config/DLC/DLC.ini", "/config/ColorMatrix/cm.ini",
+                          "/config/model/m.ini", "/config/panel/A.ini"})
+        EXPECT_EQ(si->iniparser_CheckCS(f), 1) << f;
+    EXPECT_EQ(board.Read("/CustomerBackup/DLC/DLC.ini"), board.Read("/config/DLC/DLC.ini"));
+    EXPECT_EQ(board.Read("/CustomerBackup/ColorMatrix/cm.ini"),
+              board.Read("/config/ColorMatrix/cm.ini"));
+    EXPECT_EQ(Value("/config/model/m.ini", "panel:bPQUseDefaultValue"), "0");
+    EXPECT_EQ(Value("/config/panel/A.ini", "gamma_table_0:parameter_g"), "{4, 4}");
+    EXPECT_EQ(Value("/config/panel/A.ini", "gamma_table_0:parameter_r"), "{0, 1}");
+    EXPECT_EQ(trace.back(), "sync");
+    EXPECT_EQ(si->m_pModelIni, nullptr);
+}
+
+TEST_F(UsbUpdateTest, FilePathsBySelector) {
+    const std::string bins = "/config/pq/";
+    std::vector<std::string> expected = {"/config/DLC/DLC.ini", "/config/ColorMatrix/cm.ini"};
+    for (const char* name : kPQBins) expected.push_back(bins + name);
+    expected.push_back("/Customer/UpdatePQSetting/gamma0.ini");
+    for (int which = 0; which < 12; ++which) {
+        char out[PQ_UPDATE_FILE_PATH_MAX] = {};
+        EXPECT_EQ(si->GetUpdatePQFilePath(out, static_cast<EN_PQ_UPDATE_FILE>(which)), 1);
+        EXPECT_EQ(out, expected[which]) << which;
+    }
+    char out[PQ_UPDATE_FILE_PATH_MAX] = "untouched";
+    EXPECT_EQ(si->GetUpdatePQFilePath(out, E_PQ_UPDATE_FILE_NUM), 0);
+    EXPECT_STREQ(out, "untouched");
+    EXPECT_EQ(si->m_pSysIni, nullptr);
+    EXPECT_EQ(si->m_pModelIni, nullptr);
+}
+
+TEST_F(UsbUpdateTest, MissingFilesAndKeysAreFatal) {
+    const char kUsbSig[] = "VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey()";
+    EXPECT_FATAL(
+        {
+            board.Remove("/config/sys.ini");
+            si->UpdatePQParameterViaUsbKey();
+        },
+        FatalLine(kUsbSig, 4470));
+    EXPECT_FATAL(
+        {
+            board.Write("/config/sys.ini", "[model]\nx = 1\n");
+            si->UpdatePQParameterViaUsbKey();
+        },
+        "ERROR: The model name is empty.\n" + FatalLine(kUsbSig, 4476));
+    EXPECT_FATAL(
+        {
+            board.Remove("/config/model/m.ini");
+            si->UpdatePQParameterViaUsbKey();
+        },
+        FatalLine(kUsbSig, 4479));
+    EXPECT_FATAL(
+        {
+            board.Write("/config/model/m.ini", "[DLC]\nm_pDLCName = /config/DLC/DLC.ini\n");
+            si->UpdatePQParameterViaUsbKey();
+        },
+        FatalLine(kUsbSig, 4488));
+    EXPECT_FATAL(
+        {
+            board.Write("/config/model/m.ini", "[panel]\nx = 1\n");
+            si->UpdatePQiniFiles();
+        },
+        FatalLine("void SystemInfo::UpdatePQiniFiles()", 4634));
+    EXPECT_FATAL(
+        {
+            board.Write("/config/model/m.ini", "[DLC]\nm_pDLCName = /config/DLC/DLC.ini\n");
+            char out[PQ_UPDATE_FILE_PATH_MAX];
+            si->GetUpdatePQFilePath(out, E_PQ_UPDATE_DLC_INI);
+        },
+        FatalLine("VAPI_BOOL SystemInfo::GetUpdatePQFilePath(char*, EN_PQ_UPDATE_FILE)", 4694));
+}
+
+}  // namespace
