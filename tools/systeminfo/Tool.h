@@ -102,5 +102,6 @@ extern const Command kRunCommand;
 extern const Command kSetCommand;
 extern const Command kTunersCommand;
 extern const Command kDiffCommand;
+extern const Command kParamCommand;
 
 }  // namespace tool

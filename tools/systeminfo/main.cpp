@@ -12,6 +12,7 @@ const tool::Command* const kCommands[] = {
     &tool::kRunCommand,
     &tool::kDiffCommand,
     &tool::kTunersCommand,
+    &tool::kParamCommand,
 };
 
 void PrintUsage(std::FILE* out) {

@@ -1,0 +1,129 @@
+// systeminfo param: one module parameter as a component of the set reads it,
+// with the status that tells where it came from.
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "SystemInfo.h"
+#include "Tool.h"
+
+namespace tool {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* StatusName(EN_MODULE_PARAMETER_STATUS status) {
+    switch (status) {
+        case E_MODULE_PARAMETER_FOUND: return "E_MODULE_PARAMETER_FOUND";
+        case E_MODULE_PARAMETER_DEFAULT: return "E_MODULE_PARAMETER_DEFAULT";
+        case E_MODULE_PARAMETER_NOT_FOUND: return "E_MODULE_PARAMETER_NOT_FOUND";
+        case E_MODULE_PARAMETER_LOADING: return "E_MODULE_PARAMETER_LOADING";
+    }
+    return "?";
+}
+
+constexpr long kDefaultStringSize = 256;
+constexpr long kDefaultByteCount = 16;
+
+int ParamMain(std::vector<std::string>& args) {
+    std::string root, type, sizeText, error;
+    BoardAnswers answers;
+    TakeOption(args, "--root", &root, &error);
+    const bool hasType = TakeOption(args, "--type", &type, &error);
+    const bool hasSize = TakeOption(args, "--size", &sizeText, &error);
+    const bool json = TakeFlag(args, "--json");
+    if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
+        return UsageError(kParamCommand, error);
+    if (std::string unknown = UnknownOption(args); !unknown.empty())
+        return UsageError(kParamCommand, unknown);
+    if (!hasType) return UsageError(kParamCommand, "--type is required");
+    if (type != "string" && type != "int" && type != "bool" && type != "bytes")
+        return UsageError(kParamCommand, "--type: '" + type + "' is not string, int, bool or bytes");
+    if (args.empty()) return UsageError(kParamCommand, "no KEY given");
+    if (args.size() > 2) return UsageError(kParamCommand, "unexpected argument '" + args[2] + "'");
+    const std::string key = args[0];
+    const bool hasDefault = args.size() == 2;
+
+    long size = type == "bytes" ? kDefaultByteCount : kDefaultStringSize;
+    if (hasSize && (type == "int" || type == "bool"))
+        return UsageError(kParamCommand, "--size applies to string and bytes only");
+    if (hasSize && !ParseNumber(sizeText, 1, 0xFFFF, &size))
+        return UsageError(kParamCommand, "--size: '" + sizeText + "' is not a number from 1 to 65535");
+    long number = -1;
+    if (hasDefault && type == "bytes")
+        return UsageError(kParamCommand, "bytes take no DEFAULT (a missing list reads as zeros)");
+    if (hasDefault && (type == "int" || type == "bool") && !ParseNumber(args[1], INT_MIN, INT_MAX, &number))
+        return UsageError(kParamCommand, "DEFAULT: '" + args[1] + "' is not an integer");
+    if (hasDefault && type == "string" && static_cast<long>(args[1].size()) >= size)
+        return UsageError(kParamCommand, "DEFAULT does not fit the buffer of --size bytes");
+
+    if (!PrepareBoard(root, answers, &error)) {
+        std::fprintf(stderr, "systeminfo param: %s\n", error.c_str());
+        return kFatalOrUsage;
+    }
+    SendLibraryOutputToStderr();
+    EndFatalWithStatus();
+
+    // The model INI that names the module files comes from the file set as
+    // the set loads it; only the model dictionary stays, as after start-up.
+    SystemInfo* si = SystemInfo::GetInstance();
+    si->LoadIniFile();
+    si->FreeIniFile();
+
+    EN_MODULE_PARAMETER_STATUS status;
+    Json value;
+    std::string text;
+    if (type == "string") {
+        // The getter leaves the buffer alone when the key is nowhere, so a
+        // caller's default is what it held before.
+        std::vector<char> buf(static_cast<size_t>(size), '\0');
+        if (hasDefault) args[1].copy(buf.data(), args[1].size());
+        status = si->GetModuleParameter_string(key.c_str(), buf.data(), static_cast<U16>(size));
+        text = buf.data();
+        value = text;
+    } else if (type == "bytes") {
+        std::vector<U8> buf(static_cast<size_t>(size), 0);
+        status = si->GetModuleParameter_U8array(key.c_str(), buf.data(), static_cast<U16>(size));
+        value = Json::array();
+        for (size_t i = 0; i < buf.size(); ++i) {
+            value.push_back(buf[i]);
+            text += (i == 0 ? "{" : ", ") + std::to_string(buf[i]);
+        }
+        text += "}";
+    } else {
+        int v = 0;
+        status = type == "int" ? si->GetModuleParameter_int(key.c_str(), &v, static_cast<int>(number))
+                               : si->GetModuleParameter_bool(key.c_str(), &v, static_cast<int>(number));
+        value = v;
+        text = std::to_string(v);
+    }
+    std::fflush(stdout);
+
+    if (json) {
+        Json doc = {{"key", key}, {"type", type}, {"value", value}, {"status", StatusName(status)}};
+        std::fprintf(Out(), "%s\n", doc.dump(2).c_str());
+    } else {
+        std::fprintf(Out(), "value: %s\nstatus: %s\n", text.c_str(), StatusName(status));
+    }
+    std::fflush(Out());
+    delete si;
+    return status == E_MODULE_PARAMETER_FOUND || status == E_MODULE_PARAMETER_DEFAULT ? kOk : kCheckFailed;
+}
+
+}  // namespace
+
+const Command kParamCommand = {
+    "param", "param [--root DIR] --type string|int|bool|bytes [--size N] [--json] KEY [DEFAULT]",
+    "read one module parameter and say which file it came from", ParamMain,
+    "Loads the INI file set as the set does, then reads KEY (section:key) from\n"
+    "the module INI, falling back to the default module INI, and prints the value\n"
+    "and the status: E_MODULE_PARAMETER_FOUND (module INI), _DEFAULT (default\n"
+    "module INI) or _NOT_FOUND (neither; exit status 1). DEFAULT is what int and\n"
+    "bool give for a missing key (-1 when left out) and what a string keeps;\n"
+    "a missing byte list reads as zeros. --size is the string buffer (256, the\n"
+    "last byte kept for the terminator) or the byte count (16). With --json, one\n"
+    "document {\"key\", \"type\", \"value\", \"status\"} on stdout.\n",
+    true};
+
+}  // namespace tool
