@@ -1,6 +1,7 @@
 #include "BoardTree.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,31 @@ CommandResult RunCommand(const std::string& commandLine) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
     int status = pclose(p);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+SplitCommandResult RunCommandSplit(const std::string& commandLine) {
+    SplitCommandResult r;
+    std::string errPath = (fs::temp_directory_path() / "sysinfo-stderr-XXXXXX").string();
+    std::vector<char> buf(errPath.begin(), errPath.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd < 0) return r;
+    close(fd);
+    errPath = buf.data();
+    std::FILE* p = popen((commandLine + " 2>'" + errPath + "'").c_str(), "r");
+    if (p != nullptr) {
+        char chunk[4096];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, p)) > 0) r.out.append(chunk, n);
+        int status = pclose(p);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::ifstream err(errPath, std::ios::binary);
+    std::ostringstream ss;
+    ss << err.rdbuf();
+    r.err = ss.str();
+    fs::remove(errPath);
     return r;
 }
 

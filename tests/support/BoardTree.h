@@ -49,6 +49,14 @@ struct CommandResult {
 };
 CommandResult RunCommand(const std::string& commandLine);
 
+// The same with stdout and stderr apart (a JSON document on stdout alone).
+struct SplitCommandResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+SplitCommandResult RunCommandSplit(const std::string& commandLine);
+
 // Names of the SDK calls logged so far, in order.
 std::vector<std::string> CallNames();
 

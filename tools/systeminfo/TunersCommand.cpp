@@ -63,6 +63,15 @@ int TunersMain(std::vector<std::string>& args) {
         for (const std::string& name : wanted) types.push_back(si->GetDTVRouteEnumByString(name));
         conflict = si->IsDTVRouteConflict(types);
     }
+    // The standard the SDK reports behind each route given with --route.
+    std::vector<std::pair<int, std::string>> routes;
+    for (const auto& entry : answers.routeModes) {
+        const EN_DTV_TYPE type = si->GetDTVRouteEnumByRouteIndex(static_cast<U8>(entry.first));
+        std::string name = std::to_string(static_cast<int>(type));
+        for (const auto& known : DtvMasksByName())
+            if (si->GetDTVRouteEnumByString(known.first) == type) name = known.first;
+        routes.emplace_back(entry.first, name);
+    }
     std::fflush(stdout);
 
     if (json) {
@@ -72,6 +81,11 @@ int TunersMain(std::vector<std::string>& args) {
             doc["want"] = wanted;
             doc["conflict"] = conflict;
         }
+        if (!routes.empty()) {
+            Json list = Json::array();
+            for (const auto& [idx, name] : routes) list.push_back(Json{{"route", idx}, {"standard", name}});
+            doc["routes"] = std::move(list);
+        }
         std::fprintf(Out(), "%s\n", doc.dump(2).c_str());
     } else {
         std::fprintf(Out(), "%zu tuner%s\n", table.size(), table.size() == 1 ? "" : "s");
@@ -80,6 +94,8 @@ int TunersMain(std::vector<std::string>& args) {
             for (const std::string& mode : table[i]) std::fprintf(Out(), " %s", mode.c_str());
             std::fprintf(Out(), "\n");
         }
+        for (const auto& [idx, name] : routes)
+            std::fprintf(Out(), "route %d: %s\n", idx, name.c_str());
         if (hasWant) {
             std::string list;
             for (const std::string& name : wanted) list += (list.empty() ? "" : ",") + name;
@@ -100,7 +116,8 @@ const Command kTunersCommand = {
     "Runs the start-up configuration (its log goes to stderr) and prints each\n"
     "tuner with the modes it serves. --want DVBT,DVBC asks whether each standard\n"
     "can have a tuner of its own at the same time, assigned first fit in the order\n"
-    "given (as the set does); exit status 1 when they conflict.\n",
+    "given (as the set does); exit status 1 when they conflict. Each route given\n"
+    "with --route is printed with the standard the library finds behind it.\n",
     true};
 
 }  // namespace tool

@@ -1,0 +1,410 @@
+// The systeminfo tool as a user runs it: the built binary on board trees.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "BoardTree.h"
+
+using nlohmann::json;
+using testsupport::BoardTree;
+using testsupport::SplitCommandResult;
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The tool's command line; a cross-built tool runs under the emulator, and
+// so do the runs it starts itself.
+std::string ToolCommand(const std::vector<std::string>& args) {
+    const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
+    std::string cmd;
+    if (emulator != nullptr && emulator[0] != '\0')
+        cmd = "SYSTEMINFO_EMULATOR=" + Quote(emulator) + " " + emulator + " ";
+    cmd += Quote(testsupport::ToolPath());
+    for (const std::string& a : args) cmd += " " + Quote(a);
+    return cmd;
+}
+
+SplitCommandResult Tool(const std::vector<std::string>& args) {
+    return testsupport::RunCommandSplit(ToolCommand(args));
+}
+
+// The JSON document on stdout; a test failure (and null) when there is none.
+json Document(const SplitCommandResult& r) {
+    json doc = json::parse(r.out, nullptr, false);
+    EXPECT_FALSE(doc.is_discarded()) << "stdout is not one JSON document:\n"
+                                     << r.out << "\nstderr:\n"
+                                     << r.err;
+    return doc.is_discarded() ? json() : doc;
+}
+
+// Sets KEY = VALUE in [section] of a board file: replaces the key's line, or
+// adds the key right after the section header.
+void SetIniValue(const BoardTree& board, const std::string& file, const std::string& section,
+                 const std::string& key, const std::string& value) {
+    std::istringstream in(board.Read(file));
+    std::string out, line, current;
+    bool done = false;
+    while (std::getline(in, line)) {
+        std::string trimmed = line.substr(0, line.find_first_of(" =\t"));
+        if (!line.empty() && line[0] == '[') {
+            current = line.substr(1, line.find(']') - 1);
+            out += line + "\n";
+            if (current == section && !done) {
+                out += key + " = " + value + "\n";
+                done = true;
+            }
+            continue;
+        }
+        if (current == section && trimmed == key) continue;  // the old value
+        out += line + "\n";
+    }
+    ASSERT_TRUE(done) << "no section [" << section << "] in " << file;
+    board.Write(file, out);
+}
+
+void RemoveLine(const BoardTree& board, const std::string& file, const std::string& key) {
+    std::istringstream in(board.Read(file));
+    std::string out, line;
+    bool removed = false;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) == 0 && (line.size() == key.size() || line[key.size()] == ' ' ||
+                                                      line[key.size()] == '=')) {
+            removed = true;
+            continue;
+        }
+        out += line + "\n";
+    }
+    ASSERT_TRUE(removed) << "no key " << key << " in " << file;
+    board.Write(file, out);
+}
+
+const json* FindCall(const json& doc, const std::string& name) {
+    for (const json& c : doc["calls"])
+        if (c["call"] == name) return &c;
+    return nullptr;
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (testsupport::ToolPath().empty()) GTEST_SKIP() << "the host tool is not built";
+    }
+    // A writable copy of the example board.
+    BoardTree board_;
+    const std::string& Root() {
+        if (!copied_) {
+            board_.CopyExampleBoard();
+            copied_ = true;
+        }
+        return board_.Root();
+    }
+
+private:
+    bool copied_ = false;
+};
+
+TEST_F(ToolTest, RunOnExampleBoardPrintsOneJsonDocument) {
+    SplitCommandResult r = Tool({"run", "--root", testsupport::ExampleBoardDir(), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    json doc = Document(r);
+    EXPECT_EQ(doc["status"], "ok");
+    EXPECT_TRUE(doc["fatal"].is_null());
+    ASSERT_TRUE(doc["calls"].is_array());
+    ASSERT_FALSE(doc["calls"].empty());
+    for (const json& c : doc["calls"]) {
+        EXPECT_TRUE(c["call"].is_string());
+        EXPECT_TRUE(c["args"].is_array());
+    }
+    EXPECT_EQ(doc["calls"][0], json::parse(R"({"call": "vapi_system::SetCompileFlag", "args": [5]})"));
+    // The configuration ran to its end.
+    EXPECT_NE(FindCall(doc, "vapi_syscfg_fetch::SetCISlotCount"), nullptr);
+    // The library's own log lines went to stderr, not into the document.
+    EXPECT_NE(r.err, "");
+}
+
+TEST_F(ToolTest, RunTextShowsCallsWithMembersInRecordOrder) {
+    SplitCommandResult r = Tool({"run", "--root", testsupport::ExampleBoardDir()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The I2C device table: an array of records, a null table, counts.
+    EXPECT_NE(r.out.find("vapi_syscfg_fetch::SetI2CCfg\n"
+                         "  arg0[0]:\n"
+                         "    u32DeviceNum = 5\n"
+                         "    u8BusNum = 0\n"
+                         "    u8SlaveAddr = 164\n"
+                         "  arg0[1]:\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  arg1 = null\n"), std::string::npos);
+    EXPECT_NE(r.out.find("vapi_syscfg_fetch::SetCISlotCount\n  arg0 = 1\n"), std::string::npos);
+    // Texts are quoted.
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  +[A-Za-z0-9_\\[\\]]+ = \"[^\"]*\"\n")));
+}
+
+struct BrokenCase {
+    const char* what;
+    std::function<void(const BoardTree&)> breakTree;
+    const char* signature;
+    int line;
+};
+
+TEST_F(ToolTest, BrokenTreeEndsWithTheFatalLineAndStatus2) {
+    const std::string model = "/config/model/Customer_KR55.ini";
+    const BrokenCase cases[] = {
+        {"no sys.ini", [](const BoardTree& b) { b.Remove("/config/sys.ini"); },
+         "void SystemInfo::LoadIniFile()", 6130},
+        {"sys.ini names no model",
+         [](const BoardTree& b) { RemoveLine(b, "/config/sys.ini", "gModelName"); },
+         "void SystemInfo::LoadIniFile()", 6212},
+        {"model INI names a missing panel file",
+         [&](const BoardTree& b) {
+             SetIniValue(b, model, "panel", "m_pPanelName", "/config/panel/none.ini");
+         },
+         "void SystemInfo::LoadIniFile()", 6269},
+        {"model INI without its board key",
+         [&](const BoardTree& b) { RemoveLine(b, model, "m_pBoardName"); },
+         "void SystemInfo::LoadIniFile()", 6274},
+    };
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoardTree broken;
+        broken.CopyExampleBoard();
+        c.breakTree(broken);
+        const std::string fatalLine = "ASSERT FAIL: ./src/SystemInfo " + std::string(c.signature) +
+                                      " " + std::to_string(c.line) + "\n";
+
+        SplitCommandResult r = Tool({"run", "--root", broken.Root(), "--json"});
+        EXPECT_EQ(r.status, 2);
+        json doc = Document(r);
+        EXPECT_EQ(doc["status"], "fatal");
+        EXPECT_EQ(doc["fatal"], json({{"signature", c.signature}, {"line", c.line}}));
+        EXPECT_TRUE(doc["calls"].is_array());
+        EXPECT_NE(r.err.find(fatalLine), std::string::npos) << r.err;
+
+        SplitCommandResult text = Tool({"run", "--root", broken.Root()});
+        EXPECT_EQ(text.status, 2);
+        EXPECT_NE(text.out.find(fatalLine), std::string::npos) << text.out;
+    }
+}
+
+TEST_F(ToolTest, UsageErrorsGiveReasonUsageAndStatus2) {
+    const std::string dir = testsupport::ExampleBoardDir();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"run", "--bogus"},
+        {"run", "--root"},
+        {"run", "extra"},
+        {"run", "--root", dir, "--project-id", "70000"},
+        {"run", "--root", dir, "--dtv", "DVBX"},
+        {"run", "--root", dir, "--route", "1"},
+        {"run", "--root", dir, "--route", "1=DVBX"},
+        {"diff", dir},
+        {"diff", dir, dir, dir},
+        {"diff", dir, "/nonexistent/board"},
+        {"diff", "--root", dir, dir, dir},
+        {"tuners", "--root", dir, "--want", "ATV"},
+        {"tuners", "--root", dir, "--want", "dvbt"},
+        {"set", "--root", dir},
+        {"set", "--root", dir, "colour", "a:b", "1"},
+        {"set", "--root", dir, "panel", "panel:x"},
+        {"set", "--root", dir, "panel", "nosection", "1"},
+        {"set", "--root", dir, "model-name"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const std::string& a : args) shown += " " + a;
+        SCOPED_TRACE("systeminfo" + shown);
+        SplitCommandResult r = Tool(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: systeminfo"), std::string::npos) << r.err;
+        // The reason comes first, on one line.
+        EXPECT_NE(r.err.find("\n"), 0u);
+    }
+}
+
+TEST_F(ToolTest, EveryCommandHasHelp) {
+    SplitCommandResult all = Tool({"--help"});
+    ASSERT_EQ(all.status, 0);
+    std::vector<std::string> names;
+    std::istringstream in(all.out.substr(all.out.find("commands:\n") + 10));
+    for (std::string line; std::getline(in, line) && !line.empty();)
+        names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    ASSERT_GE(names.size(), 3u) << all.out;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        SplitCommandResult r = Tool({name, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("usage: systeminfo " + name, 0), 0u) << r.out;
+    }
+}
+
+TEST_F(ToolTest, DiffShowsExactlyTheChangedPanelMember) {
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    Root();
+    SetIniValue(board_, panel, "panel", "u32DutyPWM", "12345");
+
+    SplitCommandResult r = Tool({"diff", testsupport::ExampleBoardDir(), board_.Root(), "--json"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    json doc = Document(r);
+    EXPECT_EQ(doc["status"], "different");
+    ASSERT_EQ(doc["calls"].size(), 1u) << doc.dump(2);
+    const json& call = doc["calls"][0];
+    EXPECT_EQ(call["call"], "vapi_syscfg_fetch::SetPanelInfoCfg");
+    ASSERT_EQ(call["members"].size(), 1u) << call.dump(2);
+    const json& m = call["members"][0];
+    EXPECT_TRUE(std::regex_match(m["member"].get<std::string>(), std::regex("arg[0-9]+\\.u32DutyPWM")))
+        << m["member"];
+    EXPECT_EQ(m["b"], 12345);
+    EXPECT_NE(m["a"], 12345);
+
+    SplitCommandResult text = Tool({"diff", testsupport::ExampleBoardDir(), board_.Root()});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, "vapi_syscfg_fetch::SetPanelInfoCfg\n  " + m["member"].get<std::string>() +
+                            " = " + m["a"].dump() + " -> 12345\n");
+}
+
+TEST_F(ToolTest, DiffOfACopyFindsNothing) {
+    // Paths under each tree compare as board paths, so a copy is the same.
+    SplitCommandResult r = Tool({"diff", testsupport::ExampleBoardDir(), Root(), "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    json doc = Document(r);
+    EXPECT_EQ(doc["status"], "same");
+    EXPECT_EQ(doc["calls"], json::array());
+    EXPECT_EQ(doc["a"]["status"], "ok");
+    EXPECT_EQ(doc["b"]["status"], "ok");
+}
+
+TEST_F(ToolTest, DiffAgainstABrokenTreeReportsItsFatalError) {
+    Root();
+    RemoveLine(board_, "/config/sys.ini", "gModelName");
+    SplitCommandResult r = Tool({"diff", testsupport::ExampleBoardDir(), Root(), "--json"});
+    EXPECT_EQ(r.status, 2);
+    json doc = Document(r);
+    EXPECT_EQ(doc["status"], "fatal");
+    EXPECT_TRUE(doc["a"]["fatal"].is_null());
+    EXPECT_EQ(doc["b"]["fatal"]["line"], 6212);
+    // The calls the broken tree never reached are there on one side only.
+    ASSERT_FALSE(doc["calls"].empty());
+    for (const json& c : doc["calls"]) EXPECT_TRUE(c["b"].is_null()) << c.dump();
+    EXPECT_NE(r.err.find("ASSERT FAIL: ./src/SystemInfo void SystemInfo::LoadIniFile() 6212"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(ToolTest, CmdlineOptionStandsInForTheTreesOwnAndLeavesItUntouched) {
+    // The tree's own command line asks for factory panel 2, which it lacks.
+    const std::string own = "console=ttyS0 FAC_BOOT=P:2; quiet\n";
+    Root();
+    board_.Write("/proc/cmdline", own);
+    SplitCommandResult fromTree = Tool({"run", "--root", Root(), "--json"});
+    EXPECT_EQ(fromTree.status, 2);
+    EXPECT_EQ(Document(fromTree)["fatal"]["line"], 6269);
+
+    SplitCommandResult given = Tool({"run", "--root", Root(), "--json", "--cmdline", "console=ttyS0 quiet"});
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(Document(given)["status"], "ok");
+
+    SplitCommandResult factory =
+        Tool({"run", "--root", testsupport::ExampleBoardDir(), "--json", "--cmdline", "FAC_BOOT=P:1;"});
+    EXPECT_EQ(factory.status, 2);
+    EXPECT_EQ(Document(factory)["fatal"]["line"], 6269);
+    EXPECT_NE(factory.err.find("Field_P = 1"), std::string::npos) << factory.err;
+
+    EXPECT_EQ(board_.Read("/proc/cmdline"), own);
+    EXPECT_FALSE(std::ifstream(testsupport::ExampleBoardDir() + "/proc/cmdline").good());
+}
+
+TEST_F(ToolTest, ProjectIdInFlashSelectsTheModel) {
+    Root();
+    SetIniValue(board_, "/config/sys.ini", "select_model_via_project_id", "bEnabled", "1");
+    SetIniValue(board_, "/config/sys.ini", "select_model_via_project_id", "Model_2",
+                "/config/model/missing.ini");
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        int fatalLine;  // 0: none
+    };
+    const Case cases[] = {
+        {{}, 0, 0},                          // erased flash: above the maximum twice, model 1
+        {{"--project-id", "1"}, 0, 0},
+        {{"--project-id", "2"}, 2, 6206},   // Model_2 does not load
+        {{"--project-id", "9", "--backup-project-id", "2"}, 2, 6206},  // backup copy read
+        {{"--project-id", "9"}, 0, 0},      // both above the maximum: model 1
+        {{"--project-id", "0", "--backup-project-id", "0"}, 2, 6204},  // no Model_0
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"run", "--root", Root(), "--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        SplitCommandResult r = Tool(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        json doc = Document(r);
+        if (c.fatalLine == 0)
+            EXPECT_TRUE(doc["fatal"].is_null());
+        else
+            EXPECT_EQ(doc["fatal"]["line"], c.fatalLine);
+    }
+}
+
+TEST_F(ToolTest, TunersTableAndConflicts) {
+    Root();
+    board_.Write("/config/tuner/TunerModeTable.ini",
+                 "[TunerMode]\nTunerNum = 2\nTuner1 = {ATV, DVBT, DVBC}\nTuner2 = {ATV, DVBT}\n");
+    SplitCommandResult r = Tool({"tuners", "--root", Root()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2 tuners\n  tuner 1: ATV DVBT DVBC\n  tuner 2: ATV DVBT\n");
+
+    // First fit in request order: DVBT takes tuner 1 and leaves DVBC none.
+    struct Case {
+        const char* want;
+        int status;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"DVBT,DVBC", 1, "want DVBT,DVBC: conflict\n"},
+        {"DVBC,DVBT", 0, "want DVBC,DVBT: no conflict\n"},
+        {"DVBT,DVBT", 0, "want DVBT,DVBT: no conflict\n"},
+        {"DVBT,DVBT,DVBT", 1, "want DVBT,DVBT,DVBT: conflict\n"},
+        {"ISDB", 1, "want ISDB: conflict\n"},
+        {"", 0, "want (nothing): no conflict\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        SplitCommandResult w = Tool({"tuners", "--root", Root(), "--want", c.want});
+        EXPECT_EQ(w.status, c.status) << w.err;
+        EXPECT_NE(w.out.find(c.answer), std::string::npos) << w.out;
+    }
+
+    SplitCommandResult j = Tool({"tuners", "--root", Root(), "--want", "DVBT,DVBC", "--json"});
+    EXPECT_EQ(j.status, 1);
+    EXPECT_EQ(Document(j), json::parse(R"({"tuners": [["ATV", "DVBT", "DVBC"], ["ATV", "DVBT"]],
+                                          "want": ["DVBT", "DVBC"], "conflict": true})"));
+}
+
+TEST_F(ToolTest, TunersWithoutModeFileFollowTheSdkSupportAndRoutes) {
+    Root();
+    RemoveLine(board_, "/config/model/Customer_KR55.ini", "TunerTableName");
+    SplitCommandResult r = Tool({"tuners", "--root", Root(), "--dtv", "DVBC,0x40", "--route", "0=DVBT2",
+                                 "--route", "3=16"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 tuner\n  tuner 1: ATV DVBS DVBS2 DVBC\nroute 0: DVBT2\nroute 3: ISDB\n");
+
+    // A route mask the library does not know ends the configuration.
+    SplitCommandResult bad = Tool({"tuners", "--root", Root(), "--route", "1=3"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("GetDTVRouteEnumByRouteIndex(U8) const 7330"), std::string::npos) << bad.err;
+}
+
+}  // namespace
