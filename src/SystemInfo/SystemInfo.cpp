@@ -32,6 +32,9 @@ SystemInfo::SystemInfo() {
 }
 
 SystemInfo::~SystemInfo() {
+    // A sequence that ended early (a fatal end the host survived) leaves the
+    // file set loaded.
+    FreeIniFile();
     for (dictionary** d : {&m_pModuleDefaultIni, &m_pModuleIni, &m_pModelIni}) {
         if (*d != nullptr) {
             iniparser_freedict(*d);

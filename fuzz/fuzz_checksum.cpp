@@ -1,0 +1,36 @@
+// The checksum trailer functions on any file. After a refresh succeeds the
+// file must pass the check, and the refresh must keep every byte before the
+// trailer.
+#include <string>
+
+#include "FuzzSupport.h"
+#include "SystemInfo.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Setup();
+    fuzz::Root();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SystemInfo* si = SystemInfo::GetInstance();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const char kPath[] = "/config/any.ini";
+    try {
+        si->CheckPattern(data, size);
+        si->CalculateSimpleCS(data, static_cast<long>(size));
+        fuzz::WriteFile(kPath, bytes);
+        si->iniparser_CheckCS(kPath);
+        if (si->iniparser_UpdateCS(kPath) == 1) {
+            const std::string after = fuzz::ReadFile(kPath);
+            FUZZ_CHECK(si->iniparser_CheckCS(kPath) == 1);
+            // Either a trailer was appended or only the last four bytes changed.
+            FUZZ_CHECK(after.size() == size || after.size() == size + 12);
+            FUZZ_CHECK(after.compare(0, size - 4, bytes, 0, size - 4) == 0);
+        } else {
+            FUZZ_CHECK(fuzz::ReadFile(kPath) == bytes);
+        }
+    } catch (const fuzz::FatalEnd&) {
+    }
+    return 0;
+}

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/) with clang and runs each for a bounded
+# time, all in parallel (at most one per processor).
+#   scripts/fuzz.sh [seconds-per-target] [target...]
+# Default 600 seconds each, every target. Seeds come from examples/board and
+# are generated afresh; the growing corpora, findings and logs stay under
+# the build folder (FUZZ_BUILD_DIR, default build/fuzz), never in the tree.
+# Exit status 1 when any target found something; the table at the end gives
+# per target the time, the executions and the findings.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-600}
+shift || true
+all_targets=(string_to_array u8array gamma dlc matrix hexset cmdline checksum edid gammabin
+             overdrive sequence)
+dir=${FUZZ_BUILD_DIR:-build/fuzz}
+jobs=${FUZZ_JOBS:-$(nproc)}
+board=examples/board
+
+CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYSTEMINFO_FUZZ=ON \
+    -DSYSTEMINFO_BUILD_TESTS=OFF -DSYSTEMINFO_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$dir" -j "$(nproc)" >/dev/null
+
+if [ $# -gt 0 ]; then
+    targets=("$@")
+else
+    targets=()
+    for t in "${all_targets[@]}"; do
+        [ -x "$dir/fuzz/fuzz_$t" ] && targets+=("$t")
+    done
+fi
+
+seeds=$dir/seeds
+rm -rf "$seeds"
+mkdir -p "$seeds" "$dir/corpus" "$dir/findings" "$dir/logs"
+
+# One seed file per line of stdin, each led by the bytes of $2 (printf form).
+seed_lines() {
+    local out=$seeds/$1 prefix=$2 n=0 line
+    mkdir -p "$out"
+    while IFS= read -r line; do
+        n=$((n + 1))
+        { printf "$prefix"; printf '%s' "$line"; } >"$out/$n"
+    done
+}
+
+# Values of the example board that hold a brace list.
+brace_values() {
+    grep -rhE '^[^;#]*=[^;#]*\{' "$board" --include='*.ini' | sed -E 's/^[^=]*=[[:space:]]*//' | sort -u
+    printf '%s\n' '{0x10, 5, 255}' '{1,}' '{1 2}' '{}' 'x{a}b}' '{1, 2,,3}'
+}
+
+brace_values | seed_lines string_to_array ''
+brace_values | seed_lines u8array '\x40'
+brace_values | seed_lines gamma 'r'
+brace_values | seed_lines dlc '\x00'
+brace_values | seed_lines matrix '\x09'
+brace_values | seed_lines hexset '\x08'
+printf '%s\n' 'console=ttyS0,115200 FAC_BOOT=P:1; quiet' 'FAC_BOOT=X:1;P:2;' \
+    'root=/dev/mmcblk0p2 rootwait FAC_BOOT=P:12;' 'FAC_BOOT=P:3' 'console=ttyS0 quiet' |
+    seed_lines cmdline 'P'
+
+# Whole files: every INI file for the checksum target, the binary side
+# files for the binary readers (an empty file where the board has none).
+for t in checksum edid gammabin overdrive; do mkdir -p "$seeds/$t"; : >"$seeds/$t/empty"; done
+n=0
+while IFS= read -r -d '' f; do
+    n=$((n + 1))
+    case $f in
+        *.ini) cp "$f" "$seeds/checksum/$n" ;;
+        *) cp "$f" "$seeds/edid/$n"; cp "$f" "$seeds/gammabin/$n"; cp "$f" "$seeds/overdrive/$n" ;;
+    esac
+done < <(find "$board" -type f -print0)
+
+# The sequence target: a selector byte (0 model, 1 panel, 2 DLC), then the file.
+value_of() { sed -nE "s/^[[:space:]]*$2[[:space:]]*=[[:space:]]*([^[:space:];#]+).*/\1/p" "$1" | head -1; }
+model=$(value_of "$board/config/sys.ini" gModelName)
+panel=$(value_of "$board$model" m_pPanelName)
+dlc=$(value_of "$board$model" m_pDLCName)
+mkdir -p "$seeds/sequence"
+{ printf '0'; cat "$board$model"; } >"$seeds/sequence/model"
+{ printf '1'; cat "$board$panel"; } >"$seeds/sequence/panel"
+{ printf '2'; cat "$board$dlc"; } >"$seeds/sequence/dlc"
+
+# A dictionary of the board's section and key names for the sequence target.
+{
+    grep -rhoE '^\[[^]]+\]' "$board" --include='*.ini'
+    grep -rhoE '^[[:space:]]*[A-Za-z_][A-Za-z0-9_.]*[[:space:]]*=' "$board" --include='*.ini' |
+        sed -E 's/[[:space:]]*=$//; s/^[[:space:]]*//'
+} | sort -u | sed 's/.*/"&"/' >"$dir/sequence.dict"
+printf '"%s"\n' '{' '}' '0x' ', ' ' = ' '\x0a' >>"$dir/sequence.dict"
+
+# Temporary board roots on a memory file system where there is one: the
+# targets that write files are far faster without real fsync.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
+run_one() {
+    local t=$1 extra=()
+    mkdir -p "$dir/corpus/$t"
+    rm -f "$dir/findings/$t-"*
+    [ "$t" = sequence ] && extra+=(-dict="$dir/sequence.dict")
+    "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 \
+        -print_final_stats=1 -artifact_prefix="$dir/findings/$t-" "${extra[@]}" \
+        "$dir/corpus/$t" "$seeds/$t" >"$dir/logs/$t.log" 2>&1
+}
+
+printf 'fuzzing %d target(s) for %s s each, %d at a time\n' "${#targets[@]}" "$seconds" "$jobs"
+pids=()
+status=0
+for t in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    run_one "$t" &
+    pids+=($!)
+done
+for i in "${!targets[@]}"; do
+    wait "${pids[$i]}" || status=1
+done
+
+printf '\n%-16s %8s %12s %9s  %s\n' target seconds executions findings log
+for t in "${targets[@]}"; do
+    log=$dir/logs/$t.log
+    execs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -1)
+    found=$(find "$dir/findings" -name "$t-*" | wc -l)
+    printf '%-16s %8s %12s %9s  %s\n' "$t" "$seconds" "${execs:-?}" "$found" "$log"
+    if [ "$found" -gt 0 ]; then
+        find "$dir/findings" -name "$t-*" | sed 's/^/    /'
+        grep -m1 -E 'ERROR|violated|runtime error' "$log" | sed 's/^/    /' || true
+    fi
+done
+exit $status
