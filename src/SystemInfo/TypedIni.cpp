@@ -126,7 +126,9 @@ VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
         iniparser_freedict(d);
         return 0;
     }
-    const std::string text = iniparser_setstring(d, key, value) == 0 ? IniToText(d) : std::string();
+    // A value that would not load back as it was is not written at all.
+    std::string text;
+    if (iniparser_setstring(d, key, value) == 0) text = IniToText(d);
     if (text.empty() || !LoadsBackTheSame(d, text, realPath)) {
         std::puts("ERROR: The value is not set.");
         iniparser_freedict(d);

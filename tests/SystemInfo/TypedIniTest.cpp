@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "AtomicFile.h"
@@ -145,11 +147,17 @@ TEST_F(IniSetStrTest, RewritesTheValueAndKeepsEveryOtherValue) {
     EXPECT_STREQ(ini::GetString(d, "panel:note", ""), "keep;this #too");
     EXPECT_STREQ(ini::GetString(d, "customer:logo", ""), "1");
     iniparser_freedict(d);
-    EXPECT_FALSE(board.Exists("/config/.c.ini.new"));
+    // No temporary or check file is left beside it.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(board.Path("/config")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<std::string>({"c.ini", "model", "sys.ini"}));
 }
 
 TEST_F(IniSetStrTest, FailuresLeaveTheFileAsItWas) {
     const std::string missing = board.Path("/config/none.ini");
+    const std::string longValue(1100, 'v');
     struct Row {
         const char* path;
         const char* key;
@@ -161,6 +169,10 @@ TEST_F(IniSetStrTest, FailuresLeaveTheFileAsItWas) {
         {"/config/none.ini", "panel:name", "x", "ERROR: Load " + missing + " error.\n"},
         // A line break has no INI form: written, it would add a key.
         {"/config/c.ini", "panel:name", "PNL_B\n[evil]\nk = 1", "ERROR: The value is not set.\n"},
+        // No quoting keeps both quote characters beside a ';'.
+        {"/config/c.ini", "panel:name", "say \"a\" 'b'; c", "ERROR: The value is not set.\n"},
+        // A line over the loader's limit would make the whole file unloadable.
+        {"/config/c.ini", "panel:name", longValue.c_str(), "ERROR: The value is not set.\n"},
     };
     for (const Row& r : rows) {
         std::string printed;
