@@ -99,6 +99,8 @@ void EndFatalWithStatus();
 
 // One per command, each in its own <Name>Command.cpp; listed in main.cpp.
 extern const Command kRunCommand;
+extern const Command kCheckCommand;
+extern const Command kCrcCommand;
 extern const Command kSetCommand;
 extern const Command kTunersCommand;
 extern const Command kDiffCommand;

@@ -10,6 +10,8 @@ namespace {
 
 const tool::Command* const kCommands[] = {
     &tool::kRunCommand,
+    &tool::kCheckCommand,
+    &tool::kCrcCommand,
     &tool::kDiffCommand,
     &tool::kTunersCommand,
     &tool::kParamCommand,
