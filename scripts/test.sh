@@ -40,4 +40,7 @@ PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
     $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs systeminfo)
 LD_LIBRARY_PATH="$prefix/lib" "$prefix/consumer_pc"
 
+step "fuzz targets, 45 s each, in parallel"
+scripts/fuzz.sh 45
+
 step "all tests passed"
