@@ -11,14 +11,18 @@ VAPI_BOOL SystemInfo::SetSystemInfo() {
     LoadIniFile();
     CheckVersionAndSetDefaultValue(E_INI_TYPE_SYSTEM);
     PreLoadSystemIni();
-    // @step 4 SetPQAutoNRParam();
+    SetPQAutoNRParam();
     vapi_pql_customer::GetInstance(0);
     vapi_pql_customer::GetInstance(1);
-    // @step 6 SetPanelInfo();
-    // @step 7 if (SysIniBlock.bGammaBinFlags) LoadGammaBinInfo(); else SetGammaTableCfg(SysIniBlock.gammaTableNo);
-    // @step 8 if (SysIniBlock.bOdBinFlags) LoadOverDriverBinInfo();
+    SetPanelInfo();
+    if (SysIniBlock.bGammaBinFlags)
+        LoadGammaBinInfo();
+    else
+        SetGammaTableCfg(SysIniBlock.gammaTableNo);
+    if (SysIniBlock.bOdBinFlags) LoadOverDriverBinInfo();
     if (SysIniBlock.bTconBinFlags) LoadTconBinInfo();
-    // @step 10 SetDLCInfo(); SetColorMatrix();
+    SetDLCInfo();
+    SetColorMatrix();
     SetTVParam();
     // Without a tuner mode file the table gets its default row.
     m_pTunerModeIni = ini::Load(ini::GetString(m_pModelIni, "Pip:TunerTableName", nullptr));
@@ -36,7 +40,7 @@ VAPI_BOOL SystemInfo::SetSystemInfo() {
     SetHDMITxAnalogInfo();
     SetDemuxInfo();
     SetKEYPADCfg();
-    // @step 18 SetPQCustomerMainBinFilePath();
+    SetPQCustomerMainBinFilePath();
     SetSAWType();
     SetSARChannel();
     SetDemodConfig();
@@ -54,7 +58,7 @@ VAPI_BOOL SystemInfo::SetSystemInfo() {
     SetVolumeCompensation();
     SetStorageHDCPCfg();
     SetAVSyncDelay();
-    // @step 24 SetUseCustomerScreenMuteColorFlag();
+    SetUseCustomerScreenMuteColorFlag();
     SetUseCustomerScreenMuteColor();
     SetModeDectectCount();
     SetAMPInfo();

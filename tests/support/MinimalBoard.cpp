@@ -17,7 +17,11 @@ void WriteMinimalBoard(const BoardTree& board) {
     board.Write("/config/panel/p.ini", "[panel]\nm_pPanelName = PNL_TEST\n");
     board.Write("/config/board.ini", "[board]\n");
     board.Write("/config/DLC/DLC.ini", "[IniVersion]\nVer = 1\n");
-    board.Write("/config/ColorMatrix/ColorMatrix.ini", "[IniVersion]\nVer = 1\n");
+    // The three matrices the colour-matrix step requires.
+    board.Write("/config/ColorMatrix/ColorMatrix.ini",
+                "[IniVersion]\nVer = 1\n"
+                "[ColorSpace]\ntSDTVYuv2rgb = {0}\ntHDTVYuv2rgb = {0}\n"
+                "[ColorCorrection]\ntDefaultColorCorrectionMatrix = {0}\n");
     board.Write("/config/pcmode/pc.ini", "[TotalModeCount]\nCount = 0\n");
     board.Write("/config/tuner/tuner.ini", "[TunerModeTable]\n");
 }
