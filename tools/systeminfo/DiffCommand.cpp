@@ -310,7 +310,7 @@ int DiffMain(std::vector<std::string>& args) {
 
 const Command kDiffCommand = {
     "diff", "diff DIR_A DIR_B [--json] [board answers]",
-    "run the configuration on two board trees and print what the SDK receives differently",
+    "compare what the SDK receives from two board trees",
     DiffMain,
     "Runs each tree in a child 'systeminfo run --json' and pairs the SDK calls of\n"
     "the two runs in order. Prints, per call, only the members that differ, as\n"

@@ -9,12 +9,8 @@
 namespace {
 
 const tool::Command* const kCommands[] = {
-    &tool::kRunCommand,
-    &tool::kCheckCommand,
-    &tool::kCrcCommand,
-    &tool::kDiffCommand,
-    &tool::kTunersCommand,
-    &tool::kParamCommand,
+    &tool::kRunCommand,   &tool::kCheckCommand,  &tool::kCrcCommand,  &tool::kParamCommand,
+    &tool::kSetCommand,   &tool::kTunersCommand, &tool::kDiffCommand,
 };
 
 void PrintUsage(std::FILE* out) {

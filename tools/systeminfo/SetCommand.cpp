@@ -1,0 +1,157 @@
+// systeminfo set: the four single-value edits of the INI files on disk.
+#include <cstdio>
+#include <cstring>
+
+#include "IniAccess.h"
+#include "SystemInfo.h"
+#include "Tool.h"
+
+namespace tool {
+namespace {
+
+enum class Edit { kPanel, kModel, kPanelName, kModelName };
+
+struct EditName {
+    const char* name;
+    Edit edit;
+    size_t operands;  // after the edit's name
+};
+const EditName kEdits[] = {
+    {"panel", Edit::kPanel, 2},
+    {"model", Edit::kModel, 2},
+    {"panel-name", Edit::kPanelName, 1},
+    {"model-name", Edit::kModelName, 1},
+};
+
+// The model INI the root file selects now ("" when it names none).
+std::string ModelPath(SystemInfo& si) {
+    dictionary* sys = ini::Load("/config/sys.ini");
+    if (sys == nullptr) return std::string();
+    char model[64] = {};
+    const bool ok = si.GetModelName(sys, model, sizeof model) == 1;
+    iniparser_freedict(sys);
+    return ok ? std::string(model) : std::string();
+}
+
+std::string PanelPath(const std::string& modelPath) {
+    dictionary* model = ini::Load(modelPath.c_str());
+    if (model == nullptr) return std::string();
+    const char* panel = ini::GetString(model, "panel:m_pPanelName", nullptr);
+    std::string out = panel != nullptr ? panel : "";
+    iniparser_freedict(model);
+    return out;
+}
+
+// Where the edit went: the file and the key that now hold the value.
+bool EditedFile(SystemInfo& si, Edit edit, const std::string& key, std::string* file,
+                std::string* editedKey) {
+    *editedKey = key;
+    if (edit == Edit::kModelName) {
+        *file = "/config/sys.ini";
+        dictionary* sys = ini::Load(file->c_str());
+        if (sys == nullptr) return false;
+        if (ini::GetBool(sys, "select_model_via_project_id:bEnabled", 0) == 1)
+            *editedKey = "select_model_via_project_id:Model_" + std::to_string(si.m_u16ProjectId);
+        else
+            *editedKey = "model:gModelName";
+        iniparser_freedict(sys);
+        return true;
+    }
+    *file = ModelPath(si);
+    if (edit == Edit::kPanelName) *editedKey = "panel:m_pPanelName";
+    if (edit == Edit::kPanel) *file = PanelPath(*file);
+    return !file->empty();
+}
+
+int SetMain(std::vector<std::string>& args) {
+    std::string root, id, error;
+    TakeOption(args, "--root", &root, &error);
+    const bool hasId = TakeOption(args, "--project-id", &id, &error);
+    if (!error.empty()) return UsageError(kSetCommand, error);
+    long projectId = 0;
+    if (hasId && !ParseNumber(id, 1, 0xFFFE, &projectId))
+        return UsageError(kSetCommand, "--project-id needs a number from 1 to 65534, not '" + id + "'");
+    if (std::string unknown = UnknownOption(args); !unknown.empty())
+        return UsageError(kSetCommand, unknown);
+    if (args.empty()) return UsageError(kSetCommand, "needs what to set: panel, model, panel-name or model-name");
+
+    const EditName* edit = nullptr;
+    for (const EditName& e : kEdits)
+        if (args[0] == e.name) edit = &e;
+    if (edit == nullptr) return UsageError(kSetCommand, "cannot set '" + args[0] + "'");
+    if (args.size() != edit->operands + 1)
+        return UsageError(kSetCommand, std::string(edit->name) +
+                                           (edit->operands == 2 ? " needs KEY VALUE" : " needs PATH"));
+    const std::string key = edit->operands == 2 ? args[1] : std::string();
+    const std::string value = args.back();
+    if (edit->operands == 2 && key.find(':') == std::string::npos)
+        return UsageError(kSetCommand, "KEY is written SECTION:NAME, not '" + key + "'");
+
+    if (!root.empty()) SetBoardRoot(root);
+    EndFatalWithStatus();
+    SystemInfo* si = SystemInfo::GetInstance();
+    // What LoadIniFile would have read from flash at start-up.
+    if (hasId) si->m_u16ProjectId = static_cast<U16>(projectId);
+
+    VAPI_BOOL done = 0;
+    switch (edit->edit) {
+        case Edit::kPanel: done = si->IniUpdatePanelini(key.c_str(), value.c_str()); break;
+        case Edit::kModel: done = si->IniUpdateCustomerini(key.c_str(), value.c_str()); break;
+        case Edit::kPanelName: done = si->IniUpdatePanelName(value.c_str()); break;
+        case Edit::kModelName: done = si->IniUpdateModelName(value.c_str()); break;
+    }
+    std::fflush(stdout);
+    int status = kOk;
+    std::string file, editedKey;
+    if (done != 1) {
+        std::fprintf(stderr, "systeminfo set: the edit was refused%s\n",
+                     hasId ? "" : " (when sys.ini selects the model by project id, give --project-id N)");
+        status = kCheckFailed;
+    } else if (!EditedFile(*si, edit->edit, key, &file, &editedKey)) {
+        std::fprintf(stderr, "systeminfo set: cannot find the edited file again\n");
+        status = kCheckFailed;
+    } else {
+        // The edit reports success also when the key was missing and nothing
+        // was written; read the file back to tell.
+        dictionary* d = ini::Load(file.c_str());
+        const char* now = d != nullptr ? ini::GetString(d, editedKey.c_str(), nullptr) : nullptr;
+        const bool written = now != nullptr && value == now;
+        if (d != nullptr) iniparser_freedict(d);
+        const bool trailerValid = si->iniparser_CheckCS(file.c_str()) == 1;
+        if (!written) {
+            std::fprintf(stderr, "systeminfo set: %s: %s was not written\n", file.c_str(),
+                         editedKey.c_str());
+            status = kCheckFailed;
+        } else if (!trailerValid) {
+            std::fprintf(stderr, "systeminfo set: %s: the checksum trailer does not match\n",
+                         file.c_str());
+            status = kCheckFailed;
+        } else {
+            std::printf("%s: %s = \"%s\", checksum trailer valid\n", file.c_str(), editedKey.c_str(),
+                        value.c_str());
+        }
+    }
+    std::fflush(stdout);
+    delete si;
+    return status;
+}
+
+}  // namespace
+
+const Command kSetCommand = {
+    "set",
+    "set [--root DIR] [--project-id N] panel KEY VALUE | model KEY VALUE | panel-name PATH | "
+    "model-name PATH",
+    "change one key of the panel or model INI, or which panel or model INI is named",
+    SetMain,
+    "  panel KEY VALUE    a key of the panel INI the model INI names (KEY: section:name)\n"
+    "  model KEY VALUE    a key of the model INI sys.ini selects\n"
+    "  panel-name PATH    which panel INI the model INI names\n"
+    "  model-name PATH    which model INI sys.ini selects\n"
+    "The key must exist already. The edited file gets a new checksum trailer; its\n"
+    "backup under /CustomerBackup is left as it is. Prints the file and the value\n"
+    "read back; exit status 1 when the edit was refused or did not take.\n"
+    "  --project-id N     the project identifier the set read at start-up; needed\n"
+    "                     when sys.ini selects the model by project id\n"};
+
+}  // namespace tool
