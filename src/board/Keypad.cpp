@@ -17,16 +17,16 @@ const int kChannels = 4;
 const int kLevels = 8;
 const int kLayouts = 4;
 
+// clang-format off
 const SAR_KpdRegCfg_t kBuiltInKeypad[kChannels] = {
-    {1, 0, 0xFF, 0x70, 8,
-     {0x10, 0x2F, 0x4D, 0x71, 0x92, 0xAA, 0xC4, 0xE8},
-     {0x46, 0xA1, 0xA2, 0xA4, 0xA3, 0xA6, 0xA8, 0xA5}},
-    {0, 1, 0xFF, 0x70, 4,
-     {0x2A, 0x4A, 0x67, 0x80, 0x00, 0x00, 0x00, 0x00},
-     {0x46, 0xA7, 0xA4, 0xA2, 0x00, 0x00, 0x00, 0x00}},
+    {1, 0, 0xFF, 0x70, 8, {0x10, 0x2F, 0x4D, 0x71, 0x92, 0xAA, 0xC4, 0xE8},
+                          {0x46, 0xA1, 0xA2, 0xA4, 0xA3, 0xA6, 0xA8, 0xA5}},
+    {0, 1, 0xFF, 0x70, 4, {0x2A, 0x4A, 0x67, 0x80, 0x00, 0x00, 0x00, 0x00},
+                          {0x46, 0xA7, 0xA4, 0xA2, 0x00, 0x00, 0x00, 0x00}},
     {0, 2, 0xFF, 0x70, 4, {0}, {0}},
     {0, 3, 0xFF, 0x70, 4, {0}, {0}},
 };
+// clang-format on
 
 // The SDK keeps the address of this table, so it lives as long as the library.
 SAR_KpdRegCfg_t g_keypadChannels[kChannels];
@@ -83,7 +83,8 @@ VAPI_BOOL SystemInfo::qelLoadKEYPADInfo(SAR_KpdRegCfg_t* channels, int keypad) {
         }
 
         // The tokenizer writes into its text, so it gets a copy of the value.
-        std::string list = ini::GetString(m_pModelIni, KeypadKey(keypad, "u8KeyThreshold", c).text, "");
+        std::string list =
+            ini::GetString(m_pModelIni, KeypadKey(keypad, "u8KeyThreshold", c).text, "");
         if (list.empty()) {
             std::puts("Get KeyThreshold error!");
             FatalError(kLoadSignature, 5590);
@@ -113,7 +114,8 @@ VAPI_BOOL SystemInfo::SetKEYPADCfg() {
     // configuration, also when the step runs again.
     std::memcpy(g_keypadChannels, kBuiltInKeypad, sizeof g_keypadChannels);
     const U8 layout = static_cast<U8>(ini::GetUnsigned(m_pModelIni, "KEYPAD:keypadSelect", 0));
-    if (layout != 0 && !qelLoadKEYPADInfo(g_keypadChannels, layout)) std::puts("Load KeyPad failed!");
+    if (layout != 0 && !qelLoadKEYPADInfo(g_keypadChannels, layout))
+        std::puts("Load KeyPad failed!");
     vapi_syscfg_fetch::SetKeypadChInfo(g_keypadChannels, kChannels);
     return 1;
 }

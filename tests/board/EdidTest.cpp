@@ -40,7 +40,8 @@ protected:
         ASSERT_NE(si->m_pModelIni, nullptr);
     }
     std::vector<HDMI_EDID_Info_t> HdmiRecordsSent() {
-        std::vector<const sdkstub::Call*> calls = sdkstub::Find("vapi_syscfg_fetch::SetHDMIEDIDInfoSet");
+        std::vector<const sdkstub::Call*> calls =
+            sdkstub::Find("vapi_syscfg_fetch::SetHDMIEDIDInfoSet");
         if (calls.size() != 1) {
             ADD_FAILURE() << calls.size() << " HDMI EDID calls";
             return {};
@@ -49,7 +50,8 @@ protected:
         return calls[0]->args.at(0).AsArray<HDMI_EDID_Info_t>();
     }
     VGA_EDID_Info_t VgaRecordSent() {
-        std::vector<const sdkstub::Call*> calls = sdkstub::Find("vapi_syscfg_fetch::SetVGAEDIDInfo");
+        std::vector<const sdkstub::Call*> calls =
+            sdkstub::Find("vapi_syscfg_fetch::SetVGAEDIDInfo");
         if (calls.size() != 1) {
             ADD_FAILURE() << calls.size() << " VGA EDID calls";
             return {};
@@ -118,7 +120,8 @@ TEST_F(EdidTest, HdmiFileProblems) {
         const char* output;
     } cases[] = {
         {"HDMI_EDID_File =\n", "Can't open HDMI EDID 1 File!\nLoad HDMI EDID 1 Failed!\n"},
-        {"HDMI_EDID_File = /config/edid/none.bin\n", "BIN file open error!\nLoad HDMI EDID 1 Failed!\n"},
+        {"HDMI_EDID_File = /config/edid/none.bin\n",
+         "BIN file open error!\nLoad HDMI EDID 1 Failed!\n"},
         {"HDMI_EDID_File = /config/edid/empty.bin\n",
          "Read an error length in the Bin file! (HDMI EDID 1)\n"},
     };
@@ -161,14 +164,24 @@ TEST_F(EdidTest, Vga) {
         U8 enabled, useDefault;
         bool bytesRead;
     } cases[] = {
-        {"[VGA_EDID]\nbEDIDEnabled = 1\nbUseDefaultValue = 0\nVGA_EDID_File = /config/edid/vga.bin\n",
+        {"[VGA_EDID]\nbEDIDEnabled = 1\nbUseDefaultValue = 0\nVGA_EDID_File = "
+         "/config/edid/vga.bin\n",
          Image(200, 9), "", 1, 0, true},
-        {"[VGA_EDID]\nbEDIDEnabled = 1\nbUseDefaultValue = 0\nVGA_EDID_File = /config/edid/vga.bin\n",
+        {"[VGA_EDID]\nbEDIDEnabled = 1\nbUseDefaultValue = 0\nVGA_EDID_File = "
+         "/config/edid/vga.bin\n",
          Image(127, 9), "Read an error length in the Bin file! (VGA EDID)\n", 1, 0, false},
-        {"[VGA_EDID]\nbEDIDEnabled = true\nVGA_EDID_File = /config/edid/none.bin\n", {},
-         "BIN file open error!\nLoad VGA EDID ifno failed!\n", 1, 0xFF, false},
-        {"[VGA_EDID]\nbUseDefaultValue = maybe\n", {},
-         "Can't open VGA EDID file!\nLoad VGA EDID ifno failed!\n", 0xFF, 0xFF, false},
+        {"[VGA_EDID]\nbEDIDEnabled = true\nVGA_EDID_File = /config/edid/none.bin\n",
+         {},
+         "BIN file open error!\nLoad VGA EDID ifno failed!\n",
+         1,
+         0xFF,
+         false},
+        {"[VGA_EDID]\nbUseDefaultValue = maybe\n",
+         {},
+         "Can't open VGA EDID file!\nLoad VGA EDID ifno failed!\n",
+         0xFF,
+         0xFF,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
@@ -192,11 +205,13 @@ TEST_F(EdidTest, Vga) {
 }
 
 TEST_F(EdidTest, MissingModelIsFatal) {
-    const std::string hdmiLoad = "VAPI_BOOL SystemInfo::LoadHDMIEDIDInfo(HDMI_EDID_Info_t*, void*, int)";
+    const std::string hdmiLoad =
+        "VAPI_BOOL SystemInfo::LoadHDMIEDIDInfo(HDMI_EDID_Info_t*, void*, int)";
     const std::string vgaLoad = "VAPI_BOOL SystemInfo::LoadVGAEDIDInfo(VGA_EDID_Info_t*, void*)";
     HDMI_EDID_Info_t hdmi{};
     VGA_EDID_Info_t vga{};
-    EXPECT_FATAL(si->SetHDMIEDIDInfoSet(), FatalLine("VAPI_BOOL SystemInfo::SetHDMIEDIDInfoSet()", 5440));
+    EXPECT_FATAL(si->SetHDMIEDIDInfoSet(),
+                 FatalLine("VAPI_BOOL SystemInfo::SetHDMIEDIDInfoSet()", 5440));
     EXPECT_FATAL(si->SetVGAEDIDInfo(), FatalLine("VAPI_BOOL SystemInfo::SetVGAEDIDInfo()", 5462));
     EXPECT_FATAL(si->LoadHDMIEDIDInfo(&hdmi, nullptr, 0), FatalLine(hdmiLoad, 5318));
     EXPECT_FATAL(si->LoadVGAEDIDInfo(&vga, nullptr), FatalLine(vgaLoad, 5390));

@@ -38,14 +38,25 @@ TEST_F(InfraredTest, HeaderCodesThenReceiverSetUp) {
         std::string model;
         std::vector<long long> codes;  // empty: no header-code call
     } cases[] = {
-        {"factory boot without the section", "console=ttyS0 FAC_BOOT=P:1; quiet\n", "[other]\nk = 1\n",
+        {"factory boot without the section",
+         "console=ttyS0 FAC_BOOT=P:1; quiet\n",
+         "[other]\nk = 1\n",
          {0x88, 0x90, 0x08, 0xF7}},
-        {"factory boot overrides the model", "FAC_BOOT=X:1;\n", kAllCodes, {0x88, 0x90, 0x08, 0xF7}},
-        {"values cut to their low byte", "console=ttyS0 quiet\n", kAllCodes, {0x04, 0xFB, 0x20, 0xDF}},
+        {"factory boot overrides the model",
+         "FAC_BOOT=X:1;\n",
+         kAllCodes,
+         {0x88, 0x90, 0x08, 0xF7}},
+        {"values cut to their low byte",
+         "console=ttyS0 quiet\n",
+         kAllCodes,
+         {0x04, 0xFB, 0x20, 0xDF}},
         {"no command line is a normal boot", nullptr, kAllCodes, {0x04, 0xFB, 0x20, 0xDF}},
-        {"one code missing", "console=ttyS0\n",
-         "[IR_HEADER_CODE]\nIR1HeaderCode0 = 1\nIR1HeaderCode1 = 2\nIR2HeaderCode0 = 3\n", {}},
-        {"a code of -1 counts as missing", nullptr,
+        {"one code missing",
+         "console=ttyS0\n",
+         "[IR_HEADER_CODE]\nIR1HeaderCode0 = 1\nIR1HeaderCode1 = 2\nIR2HeaderCode0 = 3\n",
+         {}},
+        {"a code of -1 counts as missing",
+         nullptr,
          "[IR_HEADER_CODE]\nIR1HeaderCode0 = -1\nIR1HeaderCode1 = 2\nIR2HeaderCode0 = 3\n"
          "IR2HeaderCode1 = 4\n",
          {}},
@@ -67,7 +78,8 @@ TEST_F(InfraredTest, HeaderCodesThenReceiverSetUp) {
         EXPECT_EQ(testsupport::CallNames(), expectedNames);
         if (!c.codes.empty()) {
             std::vector<long long> codes;
-            for (const sdkstub::Arg& a : sdkstub::Find("VelSystem::VelmoraIRSetHeaderCode")[0]->args)
+            for (const sdkstub::Arg& a :
+                 sdkstub::Find("VelSystem::VelmoraIRSetHeaderCode")[0]->args)
                 codes.push_back(a.value);
             EXPECT_EQ(codes, c.codes);
         }

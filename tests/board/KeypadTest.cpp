@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <iniparser/iniparser.h>
 
 #include <cstring>
@@ -24,13 +23,15 @@ struct Channel {
     Bytes thresholds, codes;
 };
 
+// clang-format off
 const std::vector<Channel> kBuiltIn = {
     {1, 0, 0xFF, 0x70, 8, {0x10, 0x2F, 0x4D, 0x71, 0x92, 0xAA, 0xC4, 0xE8},
-     {0x46, 0xA1, 0xA2, 0xA4, 0xA3, 0xA6, 0xA8, 0xA5}},
+                          {0x46, 0xA1, 0xA2, 0xA4, 0xA3, 0xA6, 0xA8, 0xA5}},
     {0, 1, 0xFF, 0x70, 4, {0x2A, 0x4A, 0x67, 0x80, 0, 0, 0, 0}, {0x46, 0xA7, 0xA4, 0xA2, 0, 0, 0, 0}},
     {0, 2, 0xFF, 0x70, 4, Bytes(8, 0), Bytes(8, 0)},
     {0, 3, 0xFF, 0x70, 4, Bytes(8, 0), Bytes(8, 0)},
 };
+// clang-format on
 
 const char kLoad[] = "VAPI_BOOL SystemInfo::qelLoadKEYPADInfo(SAR_KpdRegCfg_t*, int)";
 
@@ -74,7 +75,8 @@ protected:
         EXPECT_EQ(si->SetKEYPADCfg(), 1);
         std::string out = testing::internal::GetCapturedStdout();
         if (output != nullptr) *output = out;
-        std::vector<const sdkstub::Call*> calls = sdkstub::Find("vapi_syscfg_fetch::SetKeypadChInfo");
+        std::vector<const sdkstub::Call*> calls =
+            sdkstub::Find("vapi_syscfg_fetch::SetKeypadChInfo");
         if (calls.size() != 1) {
             ADD_FAILURE() << calls.size() << " keypad calls";
             return {};

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <iniparser/iniparser.h>
 
 #include <set>
@@ -114,11 +113,12 @@ TEST_F(TunerModeTest, EachReadAppendsAndTheCopyIsDetached) {
 
 TEST_F(TunerModeTest, StandardByName) {
     const std::pair<const char*, EN_DTV_TYPE> names[] = {
-        {"DVBT", E_DTV_TYPE_DVBT},   {"DVBC", E_DTV_TYPE_DVBC}, {"DVBS", E_DTV_TYPE_DVBS},
+        {"DVBT", E_DTV_TYPE_DVBT},   {"DVBC", E_DTV_TYPE_DVBC},   {"DVBS", E_DTV_TYPE_DVBS},
         {"ATSC", E_DTV_TYPE_ATSC},   {"DVBT2", E_DTV_TYPE_DVBT2}, {"DTMB", E_DTV_TYPE_DTMB},
         {"DVBS2", E_DTV_TYPE_DVBS2}, {"ISDB", E_DTV_TYPE_ISDB},
     };
-    for (const auto& n : names) EXPECT_EQ(si->GetDTVRouteEnumByString(n.first), n.second) << n.first;
+    for (const auto& n : names)
+        EXPECT_EQ(si->GetDTVRouteEnumByString(n.first), n.second) << n.first;
     EXPECT_EQ(E_DTV_TYPE_DVBT2, 4);
     EXPECT_EQ(E_DTV_TYPE_DTMB, 5);
     EXPECT_EQ(E_DTV_TYPE_ISDB, 7);
@@ -133,11 +133,12 @@ TEST_F(TunerModeTest, UnknownNameIsFatal) {
 
 TEST_F(TunerModeTest, StandardOfARouteFromItsMask) {
     const std::pair<int, EN_DTV_TYPE> masks[] = {
-        {0x01, E_DTV_TYPE_DVBT},  {0x02, E_DTV_TYPE_DVBC},  {0x04, E_DTV_TYPE_DVBS},
-        {0x08, E_DTV_TYPE_ATSC},  {0x10, E_DTV_TYPE_ISDB},  {0x20, E_DTV_TYPE_DVBT2},
+        {0x01, E_DTV_TYPE_DVBT},  {0x02, E_DTV_TYPE_DVBC}, {0x04, E_DTV_TYPE_DVBS},
+        {0x08, E_DTV_TYPE_ATSC},  {0x10, E_DTV_TYPE_ISDB}, {0x20, E_DTV_TYPE_DVBT2},
         {0x40, E_DTV_TYPE_DVBS2}, {0x80, E_DTV_TYPE_DTMB},
     };
-    for (int route = 0; route < 8; ++route) sdkstub::Config().routeModes[route] = masks[route].first;
+    for (int route = 0; route < 8; ++route)
+        sdkstub::Config().routeModes[route] = masks[route].first;
     for (int route = 0; route < 8; ++route)
         EXPECT_EQ(si->GetDTVRouteEnumByRouteIndex(route), masks[route].second) << route;
     std::vector<const sdkstub::Call*> asks = sdkstub::Find("vapi_syscfg_fetch::GetRouteTVMode");
