@@ -7,8 +7,7 @@ using sdkstub::Recorder;
 
 namespace {
 
-int RecordOverdrive(const char* name, OD_TABLE_t** block, unsigned char count,
-                    unsigned char mode) {
+int RecordOverdrive(const char* name, OD_TABLE_t** block, unsigned char count, unsigned char mode) {
     Recorder rec(name);
     rec.Array(block != nullptr ? *block : nullptr, count).Int(count).Int(mode);
     return rec.Returns(1);

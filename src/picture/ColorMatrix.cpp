@@ -30,10 +30,10 @@ struct Matrix {
     int missingLine;  // a required matrix's fatal line; 0: a missing key copies the default
 };
 
-#define MATRIX(section, member, missingLine)                                            \
-    Matrix {                                                                            \
-        section ":" #member, offsetof(VAPI_COLOR_MATRIX, member),                       \
-            sizeof(VAPI_COLOR_MATRIX::member) / sizeof(S16), missingLine                \
+#define MATRIX(section, member, missingLine)                             \
+    Matrix {                                                             \
+        section ":" #member, offsetof(VAPI_COLOR_MATRIX, member),        \
+            sizeof(VAPI_COLOR_MATRIX::member) / sizeof(S16), missingLine \
     }
 
 // In record order; the default correction matrix comes before every copy of it.

@@ -92,9 +92,7 @@ const Tuning kTuning[] = {
 #undef DLC_VALUE
 static_assert(sizeof kTuning / sizeof kTuning[0] + 3 == 50, "fifty tuning values");
 
-std::string Key(int set, const char* name) {
-    return "DLC_" + std::to_string(set) + ":" + name;
-}
+std::string Key(int set, const char* name) { return "DLC_" + std::to_string(set) + ":" + name; }
 
 int Value(const dictionary* d, int set, const char* name, int def) {
     return ini::GetInt(d, Key(set, (std::string("g_DlcParameters.") + name).c_str()).c_str(), def);
@@ -131,10 +129,18 @@ VAPI_BOOL SystemInfo::ParserDCLCurve(VAPI_XC_DLC_init* record, const char* text,
     }
     U8* curve = nullptr;
     switch (kind) {
-        case E_VAPI_DLC_PURE_INIT_CURVE_LUMA: curve = record->tLumaCurve; break;
-        case E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_A: curve = record->tLumaCurve2_a; break;
-        case E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_B: curve = record->tLumaCurve2_b; break;
-        case E_VAPI_DLC_PURE_INIT_CURVE_HISTOGRAM_LIMIT: curve = record->tDlcHistogramLimitCurve; break;
+        case E_VAPI_DLC_PURE_INIT_CURVE_LUMA:
+            curve = record->tLumaCurve;
+            break;
+        case E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_A:
+            curve = record->tLumaCurve2_a;
+            break;
+        case E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_B:
+            curve = record->tLumaCurve2_b;
+            break;
+        case E_VAPI_DLC_PURE_INIT_CURVE_HISTOGRAM_LIMIT:
+            curve = record->tDlcHistogramLimitCurve;
+            break;
     }
     for (size_t i = 0; i < tokens.list.size(); ++i) {
         U32 value = 0;
@@ -167,9 +173,9 @@ VAPI_BOOL SystemInfo::SetDLCInfo() {
                        E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_A);
         ParserDCLCurve(r, ini::GetString(m_pDlcIni, Key(n, "tLumaCurve2_b").c_str(), nullptr),
                        E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_B);
-        ParserDCLCurve(r,
-                       ini::GetString(m_pDlcIni, Key(n, "tDlcHistogramLimitCurve").c_str(), nullptr),
-                       E_VAPI_DLC_PURE_INIT_CURVE_HISTOGRAM_LIMIT);
+        ParserDCLCurve(
+            r, ini::GetString(m_pDlcIni, Key(n, "tDlcHistogramLimitCurve").c_str(), nullptr),
+            E_VAPI_DLC_PURE_INIT_CURVE_HISTOGRAM_LIMIT);
         r->u32DLCVersionInfo = vapi_pql::GetDLCVersionInfo();
         ReadTuning(m_pDlcIni, n, r);
     }

@@ -26,11 +26,9 @@ struct Field {
     int def;
 };
 
-#define PANEL_FIELD(member, lookup, def)                                              \
-    Field {                                                                           \
-        #member, offsetof(VAPI_PanelType, member), sizeof(VAPI_PanelType::member),    \
-            Lookup::lookup, def                                                       \
-    }
+#define PANEL_FIELD(member, lookup, def)                                               \
+    Field{#member, offsetof(VAPI_PanelType, member), sizeof(VAPI_PanelType::member), \
+          Lookup::lookup, def}
 
 // In record order. Booleans named m_b... default to true, ...Flag to false.
 const Field kPanelFields[] = {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <string>
@@ -20,6 +21,15 @@ using testsupport::FatalLine;
 namespace {
 
 const char kLoadSignature[] = "void SystemInfo::LoadModuleIniFile()";
+
+// Under qemu-arm 7.2 a dynamically linked program crashes as soon as it
+// starts a thread (as it does on fork), so the tests that need a second
+// thread run on the host and on the target, not in the emulated cross run.
+bool ThreadsUnavailable() {
+    const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
+    return emulator != nullptr && emulator[0] != '\0';
+}
+const char kNoThreads[] = "threads cannot start under the emulator";
 
 const char kModelIni[] =
     "[module]\n"
@@ -248,28 +258,39 @@ TEST_F(ModuleParametersTest, OneMissingDictionaryReloadsBothWithoutLeaking) {
 }
 
 // While the files are loading, no getter writes, waits or looks anything up.
-TEST_F(ModuleParametersTest, CallDuringLoadingReturnsLoadingWithoutTakingTheMutex) {
+TEST_F(ModuleParametersTest, CallDuringLoadingReturnsLoadingAndWritesNothing) {
+    LoadModel();
+    si->m_bModuleLoading = 1;
+    int v = 17;
+    char s[4] = "abc";
+    U8 bytes[2] = {7, 7};
+    EXPECT_EQ(si->GetModuleParameter_int("audio:delay_ms", &v, 1), E_MODULE_PARAMETER_LOADING);
+    EXPECT_EQ(si->GetModuleParameter_bool("audio:avl", &v, 1), E_MODULE_PARAMETER_LOADING);
+    EXPECT_EQ(si->GetModuleParameter_string("audio:vendor", s, sizeof s), E_MODULE_PARAMETER_LOADING);
+    EXPECT_EQ(si->GetModuleParameter_U8array("audio:eq_bands", bytes, 2), E_MODULE_PARAMETER_LOADING);
+    EXPECT_EQ(v, 17);
+    EXPECT_STREQ(s, "abc");
+    EXPECT_EQ(bytes[0], 7);
+    EXPECT_EQ(bytes[1], 7);
+    EXPECT_EQ(si->m_pModuleIni, nullptr);
+    EXPECT_EQ(loadspy::Count("/ModuleDefault.ini"), 0);
+    si->m_bModuleLoading = 0;
+}
+
+TEST_F(ModuleParametersTest, CallDuringLoadingDoesNotWaitForTheMutex) {
+    if (ThreadsUnavailable()) GTEST_SKIP() << kNoThreads;
     LoadModel();
     si->m_bModuleLoading = 1;
     // Holding the mutex here: a getter that took it would block.
     pthread_mutex_lock_tracker(&SystemInfo::m_moduleParameter_mutex, "test", __LINE__);
     auto asked = std::async(std::launch::async, [this] {
         int v = 17;
-        char s[4] = "abc";
-        U8 bytes[2] = {7, 7};
-        bool untouched = true;
-        bool loading = si->GetModuleParameter_int("audio:delay_ms", &v, 1) == E_MODULE_PARAMETER_LOADING &&
-                       si->GetModuleParameter_bool("audio:avl", &v, 1) == E_MODULE_PARAMETER_LOADING &&
-                       si->GetModuleParameter_string("audio:vendor", s, sizeof s) == E_MODULE_PARAMETER_LOADING &&
-                       si->GetModuleParameter_U8array("audio:eq_bands", bytes, 2) == E_MODULE_PARAMETER_LOADING;
-        untouched = v == 17 && std::strcmp(s, "abc") == 0 && bytes[0] == 7 && bytes[1] == 7;
-        return loading && untouched;
+        return si->GetModuleParameter_int("audio:delay_ms", &v, 1);
     });
     bool answered = asked.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     pthread_mutex_unlock_tracker(&SystemInfo::m_moduleParameter_mutex);
     EXPECT_TRUE(answered) << "a getter waited on the mutex during loading";
-    EXPECT_TRUE(asked.get());
-    EXPECT_EQ(si->m_pModuleIni, nullptr);
+    EXPECT_EQ(asked.get(), E_MODULE_PARAMETER_LOADING);
     si->m_bModuleLoading = 0;
 }
 
@@ -309,14 +330,11 @@ TEST_F(ModuleParametersTest, FailedLoadLeavesMutexAndFlagUsable) {
     int v = 0;
     EXPECT_THROW(si->GetModuleParameter_int("audio:gain", &v, 0), int);
     EXPECT_EQ(si->m_bModuleLoading.load(), 0);
+    ASSERT_EQ(pthread_mutex_trylock(&SystemInfo::m_moduleParameter_mutex), 0) << "the mutex was left locked";
+    pthread_mutex_unlock(&SystemInfo::m_moduleParameter_mutex);
     board.Write("/config/module/Later.ini", "[audio]\ngain = 12\n");
-    auto asked = std::async(std::launch::async, [this] {
-        int value = 0;
-        return std::make_pair(si->GetModuleParameter_int("audio:gain", &value, 0), value);
-    });
-    ASSERT_EQ(asked.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-        << "the mutex was left locked";
-    EXPECT_EQ(asked.get(), std::make_pair(E_MODULE_PARAMETER_FOUND, 12));
+    EXPECT_EQ(si->GetModuleParameter_int("audio:gain", &v, 0), E_MODULE_PARAMETER_FOUND);
+    EXPECT_EQ(v, 12);
     // The default file was loaded twice; the first one was freed, not leaked.
     EXPECT_EQ(loadspy::Count("/ModuleDefault.ini"), 2);
 }
@@ -326,6 +344,7 @@ TEST_F(ModuleParametersTest, FailedLoadLeavesMutexAndFlagUsable) {
 // loaded once. The default file's load is held at a gate so that this thread
 // can ask during the load and must be told 3.
 TEST_F(ModuleParametersTest, ConcurrentFirstRequestsLoadOnceAndAnswerRightOrLoading) {
+    if (ThreadsUnavailable()) GTEST_SKIP() << kNoThreads;
     constexpr int kRounds = 8;
     constexpr int kThreads = 12;
     for (int round = 0; round < kRounds; ++round) {

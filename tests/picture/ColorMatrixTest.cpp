@@ -22,10 +22,9 @@ std::string List(int n, int first) {
     return s + "}";
 }
 
-const std::string kRequired = "[ColorSpace]\ntSDTVYuv2rgb = " + List(9, 0x100) +
-                              "\ntHDTVYuv2rgb = " + List(9, 0x200) +
-                              "\n[ColorCorrection]\ntDefaultColorCorrectionMatrix = " +
-                              List(32, 0x300) + "\n";
+const std::string kRequired =
+    "[ColorSpace]\ntSDTVYuv2rgb = " + List(9, 0x100) + "\ntHDTVYuv2rgb = " + List(9, 0x200) +
+    "\n[ColorCorrection]\ntDefaultColorCorrectionMatrix = " + List(32, 0x300) + "\n";
 
 class ColorMatrixTest : public picturetest::PictureTest {
 protected:
@@ -55,15 +54,15 @@ TEST_F(ColorMatrixTest, OnlyTheRequiredKeysGiveTenCopiesOfTheDefault) {
                              m.tHDYPbPrColorCorrectionMatrix, m.tHDHdmiColorCorrectionMatrix,
                              m.tSDHdmiColorCorrectionMatrix,  m.tAVColorCorrectionMatrix,
                              m.tSVColorCorrectionMatrix,      m.tVgaColorCorrectionMatrix};
-    for (const short* c : copies)
-        EXPECT_EQ(std::memcmp(c, m.tDefaultColorCorrectionMatrix, 64), 0);
+    for (const short* c : copies) EXPECT_EQ(std::memcmp(c, m.tDefaultColorCorrectionMatrix, 64), 0);
 }
 
 TEST_F(ColorMatrixTest, ShortTextsCarryOverWhatTheScratchArrayHeld) {
-    VAPI_COLOR_MATRIX m = Run("[ColorSpace]\ntSDTVYuv2rgb = {1, 2}\ntHDTVYuv2rgb = {7}\n"
-                              "[ColorCorrection]\ntDefaultColorCorrectionMatrix = " +
-                              List(32, 0x300) + "\ntVgaColorCorrectionMatrix = {-1f, 5}\n" +
-                              "tATVColorCorrectionMatrix = {9}\n");
+    VAPI_COLOR_MATRIX m =
+        Run("[ColorSpace]\ntSDTVYuv2rgb = {1, 2}\ntHDTVYuv2rgb = {7}\n"
+            "[ColorCorrection]\ntDefaultColorCorrectionMatrix = " +
+            List(32, 0x300) + "\ntVgaColorCorrectionMatrix = {-1f, 5}\n" +
+            "tATVColorCorrectionMatrix = {9}\n");
     // The first text starts from the cleared scratch array.
     const short sdtv[9] = {1, 2, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(m.tSDTVYuv2rgb, sdtv, sizeof sdtv), 0);
@@ -100,8 +99,8 @@ TEST_F(ColorMatrixTest, EntriesAreSignedSixteenBitHexadecimal) {
         unsigned char limit;
         int line;
     } fatal[] = {
-        {"{8000}", 9, 2210},  {"{-8001}", 9, 2210},   {"{FFE1}", 32, 2210},
-        {"{x1}", 9, 2210},    {"{1FFFFFFFF}", 9, 2210}, {List(10, 1), 9, 2198},
+        {"{8000}", 9, 2210},     {"{-8001}", 9, 2210},     {"{FFE1}", 32, 2210},
+        {"{x1}", 9, 2210},       {"{1FFFFFFFF}", 9, 2210}, {List(10, 1), 9, 2198},
         {List(33, 1), 32, 2198},
     };
     for (const Fatal& r : fatal) {

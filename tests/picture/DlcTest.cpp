@@ -21,9 +21,9 @@ std::string Curve(int n, int first = 0) {
 // A set with its four curves and the extra lines given.
 std::string Set(int n, const std::string& extra = "", int first = 0) {
     return "[DLC_" + std::to_string(n) + "]\ntLumaCurve = " + Curve(16, first) +
-           "\ntLumaCurve2_a = " + Curve(16, first + 20) + "\ntLumaCurve2_b = " +
-           Curve(16, first + 40) + "\ntDlcHistogramLimitCurve = " + Curve(17, first + 60) +
-           "\n" + extra;
+           "\ntLumaCurve2_a = " + Curve(16, first + 20) +
+           "\ntLumaCurve2_b = " + Curve(16, first + 40) +
+           "\ntDlcHistogramLimitCurve = " + Curve(17, first + 60) + "\n" + extra;
 }
 
 // What a set without tuning keys gives: the curves of Set(n, "", first), the
@@ -120,13 +120,9 @@ TEST_F(DlcTest, TuningValuesAreTruncatedAndFlagsKeepTheirLowestBit) {
         int ble, wle, gain;
         U8 flagByte;
     } rows[] = {
-        {0, 0, 0, 0x00},
-        {1, 0, 0, 0x02},
-        {2, 0, 0, 0x00},  // bEnableBLE 2 stores 0
-        {3, 0, 0, 0x02},  // bEnableBLE 3 stores 1
-        {3, 5, 7, 0x07},
-        {0, 1, 0, 0x04},
-        {0, 0, 1, 0x01},
+        {0, 0, 0, 0x00}, {1, 0, 0, 0x02}, {2, 0, 0, 0x00},  // bEnableBLE 2 stores 0
+        {3, 0, 0, 0x02},                                    // bEnableBLE 3 stores 1
+        {3, 5, 7, 0x07}, {0, 1, 0, 0x04}, {0, 0, 1, 0x01},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.flagByte);
@@ -165,8 +161,8 @@ TEST_F(DlcTest, SetsEndAtTheFirstGapAndAtTen) {
     EXPECT_EQ(Only("vapi_pql::SetDLCInfo").args.at(1).value, 0);
 
     std::string eleven;
-    for (int n = 0; n <= 10; ++n) eleven += Set(n, "g_DlcParameters.ucDlcLevelLimit = " +
-                                                      std::to_string(n) + "\n");
+    for (int n = 0; n <= 10; ++n)
+        eleven += Set(n, "g_DlcParameters.ucDlcLevelLimit = " + std::to_string(n) + "\n");
     Dlc(eleven);
     si->SetDLCInfo();
     r = Records();
@@ -182,8 +178,7 @@ TEST_F(DlcTest, CurveLimitsAndKinds) {
     EXPECT_EQ(ParseInto("{a, ff}", E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_A).tLumaCurve2_a[1], 0xFF);
     EXPECT_EQ(ParseInto("{7}", E_VAPI_DLC_PURE_INIT_CURVE_LUMA2_B).tLumaCurve2_b[0], 7);
     // A kind outside 0 to 3 stores nothing.
-    VAPI_XC_DLC_init none =
-        ParseInto("{7}", static_cast<E_VAPI_DLC_PURE_INIT_CURVE>(4));
+    VAPI_XC_DLC_init none = ParseInto("{7}", static_cast<E_VAPI_DLC_PURE_INIT_CURVE>(4));
     VAPI_XC_DLC_init zero;
     std::memset(&zero, 0, sizeof zero);
     EXPECT_EQ(std::memcmp(&none, &zero, sizeof zero), 0);
@@ -202,7 +197,8 @@ TEST_F(DlcTest, CurveLimitsAndKinds) {
     };
     for (const Row& r : fatal) {
         SCOPED_TRACE(r.text);
-        EXPECT_FATAL(ParseInto(r.text.c_str(), r.kind), kFormatError + FatalLine(kParserSig, r.line));
+        EXPECT_FATAL(ParseInto(r.text.c_str(), r.kind),
+                     kFormatError + FatalLine(kParserSig, r.line));
     }
 }
 

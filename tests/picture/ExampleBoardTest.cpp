@@ -26,7 +26,8 @@ protected:
 TEST_F(ExampleBoardPictureTest, EveryPictureStepFindsItsData) {
     ASSERT_FALSE(HasFatalFailure());
     si->SetPanelInfo();
-    VAPI_PanelType panel = Only("vapi_syscfg_fetch::SetPanelInfoCfg").args.at(0).As<VAPI_PanelType>();
+    VAPI_PanelType panel =
+        Only("vapi_syscfg_fetch::SetPanelInfoCfg").args.at(0).As<VAPI_PanelType>();
     EXPECT_EQ(panel.m_wPanelWidth, 1920);
     EXPECT_EQ(panel.m_wPanelHeight, 1080);
 
@@ -41,8 +42,8 @@ TEST_F(ExampleBoardPictureTest, EveryPictureStepFindsItsData) {
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
-    const std::string gammaFile = board.Read(
-        ini::GetString(si->m_pModelIni, "GAMMA_BIN:GAMMA_FILE_0", ""));
+    const std::string gammaFile =
+        board.Read(ini::GetString(si->m_pModelIni, "GAMMA_BIN:GAMMA_FILE_0", ""));
     EXPECT_EQ(Only("vapi_syscfg_fetch::SetGammaTableCfg").args.at(0).bytes,
               std::vector<uint8_t>(gammaFile.begin(), gammaFile.end()));
     EXPECT_EQ(Only("vapi_syscfg_fetch::Set2DOverDriverTableCfg").args.at(1).value, 1);

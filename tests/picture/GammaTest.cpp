@@ -143,7 +143,7 @@ TEST_F(GammaTest, ValueTextsThatAreFatal) {
         std::string text;
         int line;
     } rows[] = {
-        {"{1FF}", 1858}, {"{-1}", 1858},  {"{100}", 1858},
+        {"{1FF}", 1858}, {"{-1}", 1858},   {"{100}", 1858},
         {"{zz}", 1858},  {"{1, x}", 1858}, {List(387), 1846},
     };
     for (const Row& r : rows) {
@@ -173,8 +173,9 @@ protected:
 };
 
 TEST_F(GammaBinTest, FileOfTheRightLengthIsTheTable) {
-    Model("[GAMMA_BIN]\ngammabinfileTotle = 2\ngammabinfileIndex = 1\n"
-          "GAMMA_FILE_0 = /config/gamma/other.bin\nGAMMA_FILE_1 = /config/gamma/g.bin\n");
+    Model(
+        "[GAMMA_BIN]\ngammabinfileTotle = 2\ngammabinfileIndex = 1\n"
+        "GAMMA_FILE_0 = /config/gamma/other.bin\nGAMMA_FILE_1 = /config/gamma/g.bin\n");
     const std::vector<uint8_t> bytes = FileBytes(1158);
     board.WriteBytes("/config/gamma/g.bin", bytes);
     SysIniBlock.gammaTableNo = 7;
@@ -203,8 +204,9 @@ TEST_F(GammaBinTest, UnreadableFileStillHandsAZeroTableOn) {
         {1157, "Gamma Bin file length error\n"},
         {1159, "Gamma Bin file length error\n"},
     };
-    Model("[GAMMA_BIN]\ngammabinfileTotle = 1\ngammabinfileIndex = 1\n"
-          "GAMMA_FILE_1 = /config/gamma/g.bin\n");
+    Model(
+        "[GAMMA_BIN]\ngammabinfileTotle = 1\ngammabinfileIndex = 1\n"
+        "GAMMA_FILE_1 = /config/gamma/g.bin\n");
     for (const Row& r : rows) {
         SCOPED_TRACE(r.length);
         sdkstub::Reset();

@@ -4,9 +4,10 @@
 
 namespace {
 
-const char* const kCalls[] = {
-    "vapi_syscfg_fetch::Set2DOverDriverTableCfg", "vapi_syscfg_fetch::Set2DSecondOverDriverTableCfg",
-    "vapi_syscfg_fetch::Set3DOverDriverTableCfg", "vapi_syscfg_fetch::Set3DSecondOverDriverTableCfg"};
+const char* const kCalls[] = {"vapi_syscfg_fetch::Set2DOverDriverTableCfg",
+                              "vapi_syscfg_fetch::Set2DSecondOverDriverTableCfg",
+                              "vapi_syscfg_fetch::Set3DOverDriverTableCfg",
+                              "vapi_syscfg_fetch::Set3DSecondOverDriverTableCfg"};
 enum Block { k2DMain, k2DSecond, k3DMain, k3DSecond };
 
 // A channel of n bytes whose content tells where it came from.
@@ -155,7 +156,8 @@ TEST_F(OverdriveTest, NoFileNameOrNoFileCallsNothing) {
         const char* output;
     } rows[] = {
         {"[OD_BIN]\n", 0, "pOverDriverBinIniName = (null)Can't open OverDriver bin file!\n"},
-        {"[OD_BIN]\nOD_FILE = \"\"\n", 0, "pOverDriverBinIniName = Can't open OverDriver bin file!\n"},
+        {"[OD_BIN]\nOD_FILE = \"\"\n", 0,
+         "pOverDriverBinIniName = Can't open OverDriver bin file!\n"},
         {"[OD_BIN]\nOD_FILE = /config/od/none.bin\n", 1,
          "pOverDriverBinIniName = /config/od/none.binOverDriver Bin file open error\n"},
     };

@@ -13,14 +13,13 @@ const char kSig[] = "VAPI_BOOL SystemInfo::SetPanelInfo()";
 VAPI_PanelType DefaultPanel() {
     VAPI_PanelType p;
     std::memset(&p, 0, sizeof p);
-    for (VAPI_BOOL* b :
-         {&p.m_bPanelDither, &p.m_bPanelDualPort, &p.m_bPanelSwapPort, &p.m_bPanelSwapOdd_ML,
-          &p.m_bPanelSwapEven_ML, &p.m_bPanelSwapOdd_RB, &p.m_bPanelSwapEven_RB,
-          &p.m_bPanelSwapLVDS_POL, &p.m_bPanelSwapLVDS_CH, &p.m_bPanelPDP10BIT,
-          &p.m_bPanelLVDS_TI_MODE, &p.m_bPanelInvDCLK, &p.m_bPanelInvDE, &p.m_bPanelInvHSync,
-          &p.m_bPanelInvVSync, &p.m_bPanelDeinterMode, &p.m_bPanelSwapOdd_RG,
-          &p.m_bPanelSwapEven_RG, &p.m_bPanelSwapOdd_GB, &p.m_bPanelSwapEven_GB,
-          &p.m_bPanelDoubleClk})
+    for (VAPI_BOOL* b : {&p.m_bPanelDither,      &p.m_bPanelDualPort,     &p.m_bPanelSwapPort,
+                         &p.m_bPanelSwapOdd_ML,  &p.m_bPanelSwapEven_ML,  &p.m_bPanelSwapOdd_RB,
+                         &p.m_bPanelSwapEven_RB, &p.m_bPanelSwapLVDS_POL, &p.m_bPanelSwapLVDS_CH,
+                         &p.m_bPanelPDP10BIT,    &p.m_bPanelLVDS_TI_MODE, &p.m_bPanelInvDCLK,
+                         &p.m_bPanelInvDE,       &p.m_bPanelInvHSync,     &p.m_bPanelInvVSync,
+                         &p.m_bPanelDeinterMode, &p.m_bPanelSwapOdd_RG,   &p.m_bPanelSwapEven_RG,
+                         &p.m_bPanelSwapOdd_GB,  &p.m_bPanelSwapEven_GB,  &p.m_bPanelDoubleClk})
         *b = 1;
     p.m_ePanelLinkType = static_cast<VAPI_PNL_LINK_TYPE>(1);
     p.m_ucTiBitMode = static_cast<VAPI_PNL_TIBITMODE>(-1);
@@ -49,11 +48,10 @@ TEST_F(PanelTest, PanelIniWithoutKeysGivesTheDefaultsInFourCallsInOrder) {
     EXPECT_EQ(si->SetPanelInfo(), 1);
 
     EXPECT_EQ(testsupport::CallNames(),
-              (std::vector<std::string>{"vapi_syscfg_fetch::SetPanelLinkExtType",
-                                        "vapi_syscfg_fetch::SetPanelInfoCfg",
-                                        "vapi_syscfg_fetch::SetCustomerPQCfg",
-                                        "vapi_syscfg_fetch::SetCustomerPQCfg",
-                                        "vapi_syscfg_fetch::SetFBLModeThreshold"}));
+              (std::vector<std::string>{
+                  "vapi_syscfg_fetch::SetPanelLinkExtType", "vapi_syscfg_fetch::SetPanelInfoCfg",
+                  "vapi_syscfg_fetch::SetCustomerPQCfg", "vapi_syscfg_fetch::SetCustomerPQCfg",
+                  "vapi_syscfg_fetch::SetFBLModeThreshold"}));
     EXPECT_EQ(Only("vapi_syscfg_fetch::SetPanelLinkExtType").args.at(0).value, 10);
 
     const VAPI_PanelType expected = DefaultPanel();
@@ -78,21 +76,22 @@ TEST_F(PanelTest, PanelIniWithoutKeysGivesTheDefaultsInFourCallsInOrder) {
 }
 
 TEST_F(PanelTest, ValuesAreTruncatedToTheirMemberWidthWithoutTouchingNeighbours) {
-    Load("m_dwPanelDCLK = 300\n"
-         "m_wPanelWidth = 70000\n"
-         "m_ePanelLinkType = 7\n"
-         "m_ucTiBitMode = 2\n"
-         "m_dwPanelMaxSET = 0x12345678\n"
-         "m_bPanelDither = 0\n"
-         "m_bPanelDoubleClk = no\n"
-         "bSGPanelFlag = 1\n"
-         "bXCOutput120hzSGPanelFlag = yes\n"
-         "m_ePanelLinkExtType = 65547\n");
+    Load(
+        "m_dwPanelDCLK = 300\n"
+        "m_wPanelWidth = 70000\n"
+        "m_ePanelLinkType = 7\n"
+        "m_ucTiBitMode = 2\n"
+        "m_dwPanelMaxSET = 0x12345678\n"
+        "m_bPanelDither = 0\n"
+        "m_bPanelDoubleClk = no\n"
+        "bSGPanelFlag = 1\n"
+        "bXCOutput120hzSGPanelFlag = yes\n"
+        "m_ePanelLinkExtType = 65547\n");
     si->SetPanelInfo();
 
     VAPI_PanelType expected = DefaultPanel();
-    expected.m_dwPanelDCLK = 44;     // 300 & 0xFF
-    expected.m_wPanelWidth = 4464;   // 70000 & 0xFFFF
+    expected.m_dwPanelDCLK = 44;    // 300 & 0xFF
+    expected.m_wPanelWidth = 4464;  // 70000 & 0xFFFF
     expected.m_ePanelLinkType = static_cast<VAPI_PNL_LINK_TYPE>(7);
     expected.m_ucTiBitMode = static_cast<VAPI_PNL_TIBITMODE>(2);
     expected.m_dwPanelMaxSET = 0x12345678;
@@ -108,14 +107,16 @@ TEST_F(PanelTest, ValuesAreTruncatedToTheirMemberWidthWithoutTouchingNeighbours)
 }
 
 TEST_F(PanelTest, NameAndCustomerPathsAreTheDictionarysTexts) {
-    Load("m_pPanelName = PNL_KR55\n"
-         "u32PeriodPWM = 0x1234\nu32DutyPWM = 99\nu16DivPWM = 70000\n"
-         "u16MaxPWMvalue = 255\nu16MinPWMvalue = 16\nbPolPWM = 0\nbBakclightFreq2Vfreq = 1\n"
-         "[CUSTOMER_PQ]\nMain_pq_path = /config/pq/Main.bin\nSub_pq_path = /config/pq/Sub.bin\n");
+    Load(
+        "m_pPanelName = PNL_KR55\n"
+        "u32PeriodPWM = 0x1234\nu32DutyPWM = 99\nu16DivPWM = 70000\n"
+        "u16MaxPWMvalue = 255\nu16MinPWMvalue = 16\nbPolPWM = 0\nbBakclightFreq2Vfreq = 1\n"
+        "[CUSTOMER_PQ]\nMain_pq_path = /config/pq/Main.bin\nSub_pq_path = /config/pq/Sub.bin\n");
     si->SetPanelInfo();
 
     VAPI_PanelType got = PanelArg().As<VAPI_PanelType>();
-    EXPECT_EQ(got.m_pPanelName, iniparser_getstring(si->m_pPanelIni, "panel:m_pPanelName", nullptr));
+    EXPECT_EQ(got.m_pPanelName,
+              iniparser_getstring(si->m_pPanelIni, "panel:m_pPanelName", nullptr));
     EXPECT_EQ(PanelArg().json["m_pPanelName"], "PNL_KR55");
 
     PanelBacklightPWMInfo b = BacklightArg().As<PanelBacklightPWMInfo>();

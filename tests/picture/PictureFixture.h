@@ -22,8 +22,8 @@ protected:
         sdkstub::Reset();  // the log starts after the compile flags
     }
     void TearDown() override {
-        for (dictionary** d : {&si->m_pPanelIni, &si->m_pBoardIni, &si->m_pDlcIni,
-                               &si->m_pColorMatrixIni}) {
+        for (dictionary** d :
+             {&si->m_pPanelIni, &si->m_pBoardIni, &si->m_pDlcIni, &si->m_pColorMatrixIni}) {
             if (*d != nullptr) iniparser_freedict(*d);
             *d = nullptr;
         }
