@@ -43,6 +43,21 @@ EN_MODULE_PARAMETER_STATUS Serve(SystemInfo* si, const char* caller, int line, L
     return E_MODULE_PARAMETER_NOT_FOUND;
 }
 
+// The integer and boolean getters: -1 from the reader means not found, and
+// a key found nowhere gives the caller's default.
+template <typename Reader>
+EN_MODULE_PARAMETER_STATUS ServeNumber(SystemInfo* si, const char* caller, int line, Reader read,
+                                       const char* key, int* value, int defaultValue) {
+    EN_MODULE_PARAMETER_STATUS status = Serve(si, caller, line, [&](const dictionary* d) {
+        int v = read(d, key, -1);
+        if (v == -1) return false;
+        *value = v;
+        return true;
+    });
+    if (status == E_MODULE_PARAMETER_NOT_FOUND) *value = defaultValue;
+    return status;
+}
+
 // Clears the loading flag however LoadModuleIniFile is left, so that a fatal
 // handler that throws (tests, host tools) does not leave every later caller
 // at "loading" for good.
@@ -85,48 +100,38 @@ void SystemInfo::LoadModuleIniFile() {
 EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_string(const char* key, char* buffer,
                                                                  U16 length) {
     if (key == nullptr || buffer == nullptr) return E_MODULE_PARAMETER_NOT_FOUND;
-    return Serve(this, "EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_string(const char*, char*, U16)",
-                 __LINE__, [&](const dictionary* d) {
-                     const char* v = ini::GetString(d, key, nullptr);
-                     if (v == nullptr) return false;
-                     // The last byte stays zero: a value as long as the buffer
-                     // or longer is cut, never left unterminated.
-                     std::memset(buffer, 0, length);
-                     if (length > 0) std::memcpy(buffer, v, std::min<size_t>(std::strlen(v), length - 1));
-                     return true;
-                 });
+    return Serve(
+        this,
+        "EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_string(const char*, char*, U16)",
+        __LINE__, [&](const dictionary* d) {
+            const char* v = ini::GetString(d, key, nullptr);
+            if (v == nullptr) return false;
+            // The last byte stays zero: a value as long as the buffer
+            // or longer is cut, never left unterminated.
+            std::memset(buffer, 0, length);
+            if (length > 0) std::memcpy(buffer, v, std::min<size_t>(std::strlen(v), length - 1));
+            return true;
+        });
 }
 
 EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_int(const char* key, int* value,
                                                               int defaultValue) {
     if (key == nullptr || value == nullptr) return E_MODULE_PARAMETER_NOT_FOUND;
-    EN_MODULE_PARAMETER_STATUS status =
-        Serve(this, "EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_int(const char*, int*, int)",
-              __LINE__, [&](const dictionary* d) {
-                  // A stored -1 cannot be told from a missing key.
-                  int v = ini::GetInt(d, key, -1);
-                  if (v == -1) return false;
-                  *value = v;
-                  return true;
-              });
-    if (status == E_MODULE_PARAMETER_NOT_FOUND) *value = defaultValue;
-    return status;
+    // A stored -1 cannot be told from a missing key.
+    return ServeNumber(
+        this,
+        "EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_int(const char*, int*, int)",
+        __LINE__, ini::GetInt, key, value, defaultValue);
 }
 
 EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_bool(const char* key, int* value,
                                                                int defaultValue) {
     if (key == nullptr || value == nullptr) return E_MODULE_PARAMETER_NOT_FOUND;
-    EN_MODULE_PARAMETER_STATUS status =
-        Serve(this, "EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_bool(const char*, int*, int)",
-              __LINE__, [&](const dictionary* d) {
-                  // A word the boolean reading does not know counts as missing.
-                  int v = ini::GetBool(d, key, -1);
-                  if (v == -1) return false;
-                  *value = v;
-                  return true;
-              });
-    if (status == E_MODULE_PARAMETER_NOT_FOUND) *value = defaultValue;
-    return status;
+    // A word the boolean reading does not know reads -1, so counts as missing.
+    return ServeNumber(
+        this,
+        "EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_bool(const char*, int*, int)",
+        __LINE__, ini::GetBool, key, value, defaultValue);
 }
 
 EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_U8array(const char* key, U8* buffer,
@@ -134,6 +139,8 @@ EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_U8array(const char* ke
     if (key == nullptr || buffer == nullptr) return E_MODULE_PARAMETER_NOT_FOUND;
     // The reader clears the buffer before each lookup, so a key found in
     // neither file leaves it zero-filled.
-    return Serve(this, "EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_U8array(const char*, U8*, U16)",
-                 __LINE__, [&](dictionary* d) { return iniparser_getU8array(d, key, count, buffer) != 0; });
+    return Serve(
+        this,
+        "EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_U8array(const char*, U8*, U16)",
+        __LINE__, [&](dictionary* d) { return iniparser_getU8array(d, key, count, buffer) != 0; });
 }

@@ -26,9 +26,10 @@ protected:
 };
 
 TEST_F(IrCodesTest, EachGetterReadsItsOwnKey) {
-    UseModel("IR1HeaderCode0 = 1\nIR1HeaderCode1 = 2\nIR1PowerKey0 = 3\nIR1Panel1 = 4\n"
-             "IR1Panel2 = 5\nIR1Panel3 = 6\nIR2HeaderCode0 = 7\nIR2HeaderCode1 = 8\n"
-             "IR2PowerKey0 = 9\n");
+    UseModel(
+        "IR1HeaderCode0 = 1\nIR1HeaderCode1 = 2\nIR1PowerKey0 = 3\nIR1Panel1 = 4\n"
+        "IR1Panel2 = 5\nIR1Panel3 = 6\nIR2HeaderCode0 = 7\nIR2HeaderCode1 = 8\n"
+        "IR2PowerKey0 = 9\n");
     EXPECT_EQ(si->GetFacIrHeadCode0(), 1);
     EXPECT_EQ(si->GetFacIrHeadCode1(), 2);
     EXPECT_EQ(si->GetFacIrPowerkey(), 3);
@@ -45,7 +46,7 @@ TEST_F(IrCodesTest, ValueIsCutToItsLowByte) {
         const char* line;  // IR_HEADER_CODE:IR1PowerKey0, or nothing
         U8 code;
     } rows[] = {
-        {"", 255},                    // absent: -1
+        {"", 255},  // absent: -1
         {"IR1PowerKey0 = 0x1FF\n", 255},
         {"IR1PowerKey0 = 0x45\n", 69},
         {"IR1PowerKey0 = 0x100\n", 0},

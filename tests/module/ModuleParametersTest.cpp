@@ -93,14 +93,14 @@ TEST_F(ModuleParametersTest, IntegerFallsThroughToTheDefaultFile) {
         int value;
         EN_MODULE_PARAMETER_STATUS status;
     } rows[] = {
-        {"audio:delay_ms", 7, E_MODULE_PARAMETER_FOUND},     // in both: the product wins
+        {"audio:delay_ms", 7, E_MODULE_PARAMETER_FOUND},  // in both: the product wins
         {"audio:only_here", 32, E_MODULE_PARAMETER_FOUND},
         {"video:mode", 2, E_MODULE_PARAMETER_FOUND},
-        {"audio:gain", 5, E_MODULE_PARAMETER_DEFAULT},       // -1 reads as missing
-        {"AUDIO:Gain", 5, E_MODULE_PARAMETER_DEFAULT},       // keys are case-blind
+        {"audio:gain", 5, E_MODULE_PARAMETER_DEFAULT},  // -1 reads as missing
+        {"AUDIO:Gain", 5, E_MODULE_PARAMETER_DEFAULT},  // keys are case-blind
         {"audio:both_minus", 42, E_MODULE_PARAMETER_NOT_FOUND},
         {"audio:absent", 42, E_MODULE_PARAMETER_NOT_FOUND},
-        {"audio", 42, E_MODULE_PARAMETER_NOT_FOUND},         // a section, not a value
+        {"audio", 42, E_MODULE_PARAMETER_NOT_FOUND},  // a section, not a value
         {"", 42, E_MODULE_PARAMETER_NOT_FOUND},
     };
     for (const Row& r : rows) {
@@ -120,7 +120,8 @@ TEST_F(ModuleParametersTest, BooleanCountsUnknownWordsAsMissing) {
         {"audio:surround", 0, E_MODULE_PARAMETER_FOUND},  // "no" here beats "yes" there
         {"audio:avl", 1, E_MODULE_PARAMETER_DEFAULT},
         {"audio:loudness", 9, E_MODULE_PARAMETER_NOT_FOUND},  // "maybe" in both
-        {"audio:eq_name", 9, E_MODULE_PARAMETER_NOT_FOUND},   // empty in the product, absent in default
+        {"audio:eq_name", 9,
+         E_MODULE_PARAMETER_NOT_FOUND},  // empty in the product, absent in default
         {"audio:absent", 9, E_MODULE_PARAMETER_NOT_FOUND},
         {"video", 9, E_MODULE_PARAMETER_NOT_FOUND},
     };
@@ -171,12 +172,14 @@ TEST_F(ModuleParametersTest, LongStringKeepsTheLastByteForTheTerminator) {
     for (const Row& r : rows) {
         char buf[12];
         std::memset(buf, '#', sizeof buf);
-        EXPECT_EQ(si->GetModuleParameter_string("audio:vendor", buf, r.length), E_MODULE_PARAMETER_FOUND);
+        EXPECT_EQ(si->GetModuleParameter_string("audio:vendor", buf, r.length),
+                  E_MODULE_PARAMETER_FOUND);
         EXPECT_EQ(std::string(buf, r.length), r.expected) << r.length;
         EXPECT_EQ(buf[r.length], '#') << "written past length " << r.length;
     }
     char untouched = '#';
-    EXPECT_EQ(si->GetModuleParameter_string("audio:vendor", &untouched, 0), E_MODULE_PARAMETER_FOUND);
+    EXPECT_EQ(si->GetModuleParameter_string("audio:vendor", &untouched, 0),
+              E_MODULE_PARAMETER_FOUND);
     EXPECT_EQ(untouched, '#');
 }
 
@@ -211,8 +214,10 @@ TEST_F(ModuleParametersTest, NullKeyAnswersNotFoundWithoutLoading) {
     EXPECT_EQ(si->GetModuleParameter_U8array(nullptr, bytes, 2), E_MODULE_PARAMETER_NOT_FOUND);
     EXPECT_EQ(si->GetModuleParameter_int("audio:gain", nullptr, 1), E_MODULE_PARAMETER_NOT_FOUND);
     EXPECT_EQ(si->GetModuleParameter_bool("audio:avl", nullptr, 1), E_MODULE_PARAMETER_NOT_FOUND);
-    EXPECT_EQ(si->GetModuleParameter_string("audio:vendor", nullptr, 8), E_MODULE_PARAMETER_NOT_FOUND);
-    EXPECT_EQ(si->GetModuleParameter_U8array("audio:eq_bands", nullptr, 2), E_MODULE_PARAMETER_NOT_FOUND);
+    EXPECT_EQ(si->GetModuleParameter_string("audio:vendor", nullptr, 8),
+              E_MODULE_PARAMETER_NOT_FOUND);
+    EXPECT_EQ(si->GetModuleParameter_U8array("audio:eq_bands", nullptr, 2),
+              E_MODULE_PARAMETER_NOT_FOUND);
     EXPECT_EQ(v, 17);
     EXPECT_STREQ(s, "abc");
     EXPECT_EQ(bytes[0], 7);
@@ -239,7 +244,8 @@ TEST_F(ModuleParametersTest, FirstCallLoadsBothFilesOnceAndLaterChangesAreNotSee
     EXPECT_EQ(si->GetModuleParameter_int("audio:gain", &v, 0), E_MODULE_PARAMETER_DEFAULT);
     EXPECT_EQ(v, 5);
     EXPECT_EQ(si->GetModuleParameter_bool("audio:surround", &v, 0), E_MODULE_PARAMETER_FOUND);
-    EXPECT_EQ(si->GetModuleParameter_string("audio:codec", s, sizeof s), E_MODULE_PARAMETER_DEFAULT);
+    EXPECT_EQ(si->GetModuleParameter_string("audio:codec", s, sizeof s),
+              E_MODULE_PARAMETER_DEFAULT);
     EXPECT_EQ(si->GetModuleParameter_U8array("audio:eq_bands", bytes, 3), E_MODULE_PARAMETER_FOUND);
     EXPECT_EQ(si->m_pModuleIni, module);
     EXPECT_EQ(si->m_pModuleDefaultIni, fallback);
@@ -266,8 +272,10 @@ TEST_F(ModuleParametersTest, CallDuringLoadingReturnsLoadingAndWritesNothing) {
     U8 bytes[2] = {7, 7};
     EXPECT_EQ(si->GetModuleParameter_int("audio:delay_ms", &v, 1), E_MODULE_PARAMETER_LOADING);
     EXPECT_EQ(si->GetModuleParameter_bool("audio:avl", &v, 1), E_MODULE_PARAMETER_LOADING);
-    EXPECT_EQ(si->GetModuleParameter_string("audio:vendor", s, sizeof s), E_MODULE_PARAMETER_LOADING);
-    EXPECT_EQ(si->GetModuleParameter_U8array("audio:eq_bands", bytes, 2), E_MODULE_PARAMETER_LOADING);
+    EXPECT_EQ(si->GetModuleParameter_string("audio:vendor", s, sizeof s),
+              E_MODULE_PARAMETER_LOADING);
+    EXPECT_EQ(si->GetModuleParameter_U8array("audio:eq_bands", bytes, 2),
+              E_MODULE_PARAMETER_LOADING);
     EXPECT_EQ(v, 17);
     EXPECT_STREQ(s, "abc");
     EXPECT_EQ(bytes[0], 7);
@@ -301,17 +309,20 @@ TEST_F(ModuleParametersTest, MissingNameOrFileIsFatal) {
     } rows[] = {
         {"[module]\nm_pModuleName = /config/module/Module.ini\n", 7182},
         {"[module]\nm_pModuleDefaultName = /config/module/Nowhere.ini\n"
-         "m_pModuleName = /config/module/Module.ini\n", 7186},
+         "m_pModuleName = /config/module/Module.ini\n",
+         7186},
         {"[module]\nm_pModuleDefaultName = /config/module/ModuleDefault.ini\n", 7190},
         {"[module]\nm_pModuleDefaultName = /config/module/ModuleDefault.ini\n"
-         "m_pModuleName = /config/module/Nowhere.ini\n", 7194},
+         "m_pModuleName = /config/module/Nowhere.ini\n",
+         7194},
     };
     for (const Row& r : rows) {
         board.Write("/config/model.ini", r.model);
         iniparser_freedict(si->m_pModelIni);
         LoadModel();
         int v = 0;
-        EXPECT_FATAL(si->GetModuleParameter_int("audio:gain", &v, 0), FatalLine(kLoadSignature, r.line));
+        EXPECT_FATAL(si->GetModuleParameter_int("audio:gain", &v, 0),
+                     FatalLine(kLoadSignature, r.line));
     }
     // No model INI at all reads as a missing name, not a crash.
     iniparser_freedict(si->m_pModelIni);
@@ -330,7 +341,8 @@ TEST_F(ModuleParametersTest, FailedLoadLeavesMutexAndFlagUsable) {
     int v = 0;
     EXPECT_THROW(si->GetModuleParameter_int("audio:gain", &v, 0), int);
     EXPECT_EQ(si->m_bModuleLoading.load(), 0);
-    ASSERT_EQ(pthread_mutex_trylock(&SystemInfo::m_moduleParameter_mutex), 0) << "the mutex was left locked";
+    ASSERT_EQ(pthread_mutex_trylock(&SystemInfo::m_moduleParameter_mutex), 0)
+        << "the mutex was left locked";
     pthread_mutex_unlock(&SystemInfo::m_moduleParameter_mutex);
     board.Write("/config/module/Later.ini", "[audio]\ngain = 12\n");
     EXPECT_EQ(si->GetModuleParameter_int("audio:gain", &v, 0), E_MODULE_PARAMETER_FOUND);
@@ -363,34 +375,37 @@ TEST_F(ModuleParametersTest, ConcurrentFirstRequestsLoadOnceAndAnswerRightOrLoad
                     EN_MODULE_PARAMETER_STATUS st;
                     bool right = false, untouched = false;
                     switch (t % 4) {
-                    case 0: {
-                        int v = -99;
-                        st = si->GetModuleParameter_int("audio:gain", &v, 0);
-                        right = st == E_MODULE_PARAMETER_DEFAULT && v == 5;
-                        untouched = v == -99;
-                        break;
-                    }
-                    case 1: {
-                        int v = -99;
-                        st = si->GetModuleParameter_bool("audio:surround", &v, 1);
-                        right = st == E_MODULE_PARAMETER_FOUND && v == 0;
-                        untouched = v == -99;
-                        break;
-                    }
-                    case 2: {
-                        char s[8] = "#######";
-                        st = si->GetModuleParameter_string("audio:vendor", s, sizeof s);
-                        right = st == E_MODULE_PARAMETER_FOUND && std::string(s, sizeof s) == std::string("product", 8);
-                        untouched = std::strcmp(s, "#######") == 0;
-                        break;
-                    }
-                    default: {
-                        U8 b[4] = {0xEE, 0xEE, 0xEE, 0xEE};
-                        st = si->GetModuleParameter_U8array("audio:eq_default", b, 4);
-                        right = st == E_MODULE_PARAMETER_DEFAULT && b[0] == 16 && b[1] == 5 && b[2] == 255 && b[3] == 0;
-                        untouched = b[0] == 0xEE && b[1] == 0xEE && b[2] == 0xEE && b[3] == 0xEE;
-                        break;
-                    }
+                        case 0: {
+                            int v = -99;
+                            st = si->GetModuleParameter_int("audio:gain", &v, 0);
+                            right = st == E_MODULE_PARAMETER_DEFAULT && v == 5;
+                            untouched = v == -99;
+                            break;
+                        }
+                        case 1: {
+                            int v = -99;
+                            st = si->GetModuleParameter_bool("audio:surround", &v, 1);
+                            right = st == E_MODULE_PARAMETER_FOUND && v == 0;
+                            untouched = v == -99;
+                            break;
+                        }
+                        case 2: {
+                            char s[8] = "#######";
+                            st = si->GetModuleParameter_string("audio:vendor", s, sizeof s);
+                            right = st == E_MODULE_PARAMETER_FOUND &&
+                                    std::string(s, sizeof s) == std::string("product", 8);
+                            untouched = std::strcmp(s, "#######") == 0;
+                            break;
+                        }
+                        default: {
+                            U8 b[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+                            st = si->GetModuleParameter_U8array("audio:eq_default", b, 4);
+                            right = st == E_MODULE_PARAMETER_DEFAULT && b[0] == 16 && b[1] == 5 &&
+                                    b[2] == 255 && b[3] == 0;
+                            untouched =
+                                b[0] == 0xEE && b[1] == 0xEE && b[2] == 0xEE && b[3] == 0xEE;
+                            break;
+                        }
                     }
                     if (st == E_MODULE_PARAMETER_LOADING) {
                         if (!untouched) ++wrong;

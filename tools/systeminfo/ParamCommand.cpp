@@ -15,10 +15,14 @@ using Json = nlohmann::ordered_json;
 
 const char* StatusName(EN_MODULE_PARAMETER_STATUS status) {
     switch (status) {
-        case E_MODULE_PARAMETER_FOUND: return "E_MODULE_PARAMETER_FOUND";
-        case E_MODULE_PARAMETER_DEFAULT: return "E_MODULE_PARAMETER_DEFAULT";
-        case E_MODULE_PARAMETER_NOT_FOUND: return "E_MODULE_PARAMETER_NOT_FOUND";
-        case E_MODULE_PARAMETER_LOADING: return "E_MODULE_PARAMETER_LOADING";
+        case E_MODULE_PARAMETER_FOUND:
+            return "E_MODULE_PARAMETER_FOUND";
+        case E_MODULE_PARAMETER_DEFAULT:
+            return "E_MODULE_PARAMETER_DEFAULT";
+        case E_MODULE_PARAMETER_NOT_FOUND:
+            return "E_MODULE_PARAMETER_NOT_FOUND";
+        case E_MODULE_PARAMETER_LOADING:
+            return "E_MODULE_PARAMETER_LOADING";
     }
     return "?";
 }
@@ -39,7 +43,8 @@ int ParamMain(std::vector<std::string>& args) {
         return UsageError(kParamCommand, unknown);
     if (!hasType) return UsageError(kParamCommand, "--type is required");
     if (type != "string" && type != "int" && type != "bool" && type != "bytes")
-        return UsageError(kParamCommand, "--type: '" + type + "' is not string, int, bool or bytes");
+        return UsageError(kParamCommand,
+                          "--type: '" + type + "' is not string, int, bool or bytes");
     if (args.empty()) return UsageError(kParamCommand, "no KEY given");
     if (args.size() > 2) return UsageError(kParamCommand, "unexpected argument '" + args[2] + "'");
     const std::string key = args[0];
@@ -49,11 +54,13 @@ int ParamMain(std::vector<std::string>& args) {
     if (hasSize && (type == "int" || type == "bool"))
         return UsageError(kParamCommand, "--size applies to string and bytes only");
     if (hasSize && !ParseNumber(sizeText, 1, 0xFFFF, &size))
-        return UsageError(kParamCommand, "--size: '" + sizeText + "' is not a number from 1 to 65535");
+        return UsageError(kParamCommand,
+                          "--size: '" + sizeText + "' is not a number from 1 to 65535");
     long number = -1;
     if (hasDefault && type == "bytes")
         return UsageError(kParamCommand, "bytes take no DEFAULT (a missing list reads as zeros)");
-    if (hasDefault && (type == "int" || type == "bool") && !ParseNumber(args[1], INT_MIN, INT_MAX, &number))
+    if (hasDefault && (type == "int" || type == "bool") &&
+        !ParseNumber(args[1], INT_MIN, INT_MAX, &number))
         return UsageError(kParamCommand, "DEFAULT: '" + args[1] + "' is not an integer");
     if (hasDefault && type == "string" && static_cast<long>(args[1].size()) >= size)
         return UsageError(kParamCommand, "DEFAULT does not fit the buffer of --size bytes");
@@ -93,8 +100,9 @@ int ParamMain(std::vector<std::string>& args) {
         text += "}";
     } else {
         int v = 0;
-        status = type == "int" ? si->GetModuleParameter_int(key.c_str(), &v, static_cast<int>(number))
-                               : si->GetModuleParameter_bool(key.c_str(), &v, static_cast<int>(number));
+        status = type == "int"
+                     ? si->GetModuleParameter_int(key.c_str(), &v, static_cast<int>(number))
+                     : si->GetModuleParameter_bool(key.c_str(), &v, static_cast<int>(number));
         value = v;
         text = std::to_string(v);
     }
@@ -108,14 +116,18 @@ int ParamMain(std::vector<std::string>& args) {
     }
     std::fflush(Out());
     delete si;
-    return status == E_MODULE_PARAMETER_FOUND || status == E_MODULE_PARAMETER_DEFAULT ? kOk : kCheckFailed;
+    return status == E_MODULE_PARAMETER_FOUND || status == E_MODULE_PARAMETER_DEFAULT
+               ? kOk
+               : kCheckFailed;
 }
 
 }  // namespace
 
 const Command kParamCommand = {
-    "param", "param [--root DIR] --type string|int|bool|bytes [--size N] [--json] KEY [DEFAULT]",
-    "read one module parameter and say which file it came from", ParamMain,
+    "param",
+    "param [--root DIR] --type string|int|bool|bytes [--size N] [--json] KEY [DEFAULT]",
+    "read one module parameter and say which file it came from",
+    ParamMain,
     "Loads the INI file set as the set does, then reads KEY (section:key) from\n"
     "the module INI, falling back to the default module INI, and prints the value\n"
     "and the status: E_MODULE_PARAMETER_FOUND (module INI), _DEFAULT (default\n"
