@@ -1,14 +1,32 @@
 #include "IniAccess.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "BoardRoot.h"
 
 namespace ini {
 
+namespace {
+
+std::atomic<Watcher*> g_watcher{nullptr};
+
+void Watch(const dictionary* d, const char* key, Kind kind, const char* value, long long def,
+           const char* defText = nullptr) {
+    if (Watcher* w = CurrentWatcher()) w->Looked(Lookup{d, key, kind, value, defText, def});
+}
+
+}  // namespace
+
+void SetWatcher(Watcher* watcher) { g_watcher.store(watcher, std::memory_order_release); }
+
+Watcher* CurrentWatcher() { return g_watcher.load(std::memory_order_acquire); }
+
 dictionary* Load(const char* path) {
     if (path == nullptr) return nullptr;
-    return iniparser_load(BoardPath(path).c_str());
+    dictionary* d = iniparser_load(BoardPath(path).c_str());
+    if (Watcher* w = CurrentWatcher()) w->Loaded(path, d);
+    return d;
 }
 
 // A section entry is stored with a null value; a missing key gives the
@@ -20,26 +38,38 @@ static const char* Value(const dictionary* d, const char* key) {
 
 const char* GetString(const dictionary* d, const char* key, const char* def) {
     const char* v = Value(d, key);
+    Watch(d, key, Kind::kString, v, 0, def);
     return v != nullptr ? v : def;
 }
 
-bool Has(const dictionary* d, const char* key) { return Value(d, key) != nullptr; }
+bool Has(const dictionary* d, const char* key) {
+    const char* v = Value(d, key);
+    Watch(d, key, Kind::kString, v, 0);
+    return v != nullptr;
+}
 
 int GetInt(const dictionary* d, const char* key, int def) {
-    return Value(d, key) != nullptr ? iniparser_getint(d, key, def) : def;
+    const char* v = Value(d, key);
+    Watch(d, key, Kind::kInt, v, def);
+    return v != nullptr ? iniparser_getint(d, key, def) : def;
 }
 
 long GetLong(const dictionary* d, const char* key, long def) {
-    return Value(d, key) != nullptr ? iniparser_getlongint(d, key, def) : def;
+    const char* v = Value(d, key);
+    Watch(d, key, Kind::kLong, v, def);
+    return v != nullptr ? iniparser_getlongint(d, key, def) : def;
 }
 
 unsigned int GetUnsigned(const dictionary* d, const char* key, unsigned int def) {
     const char* v = Value(d, key);
+    Watch(d, key, Kind::kUnsigned, v, def);
     return v != nullptr ? static_cast<unsigned int>(std::strtoul(v, nullptr, 0)) : def;
 }
 
 int GetBool(const dictionary* d, const char* key, int def) {
-    return Value(d, key) != nullptr ? iniparser_getboolean(d, key, def) : def;
+    const char* v = Value(d, key);
+    Watch(d, key, Kind::kBool, v, def);
+    return v != nullptr ? iniparser_getboolean(d, key, def) : def;
 }
 
 }  // namespace ini

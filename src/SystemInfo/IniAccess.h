@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "IniWatch.h"
 #include "IniparserCompat.h"
 
 namespace ini {

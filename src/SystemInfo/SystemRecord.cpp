@@ -73,6 +73,7 @@ void Fill(const dictionary* d, const Field (&fields)[N]) {
     unsigned char* record = reinterpret_cast<unsigned char*>(&SysIniBlock);
     for (const Field& f : fields) {
         int v = f.lookup == Lookup::kInt ? ini::GetInt(d, f.key, f.def) : ini::GetBool(d, f.key, f.def);
+        if (f.store == Store::kU8) ini::NoteWidth(1);
         if (f.store == Store::kS32) {
             S32 s = v;
             std::memcpy(record + f.offset, &s, sizeof s);

@@ -80,6 +80,7 @@ VAPI_BOOL SystemInfo::qelLoadKEYPADInfo(SAR_KpdRegCfg_t* channels, int keypad) {
             const KeypadKey key(keypad, k.name, c);
             ch.*k.member = static_cast<U8>(k.boolean ? ini::GetBool(m_pModelIni, key.text, -1)
                                                      : ini::GetInt(m_pModelIni, key.text, -1));
+            ini::NoteWidth(sizeof(U8));
         }
 
         // The tokenizer writes into its text, so it gets a copy of the value.

@@ -75,7 +75,9 @@ VAPI_BOOL SystemInfo::SetPcModeTimingTable() {
         modes[i].resolution = static_cast<EN_PCMODE_RESOLUTION>(resolution);
         for (const ModeKey& k : kModeKeys) {
             std::snprintf(key, sizeof key, "%u:%s", i, k.name);
-            StoreTruncated(&modes[i], k, ini::GetInt(m_pPcModeIni, key, -1));
+            const int value = ini::GetInt(m_pPcModeIni, key, -1);
+            ini::NoteWidth(k.width);
+            StoreTruncated(&modes[i], k, value);
         }
     }
 

@@ -96,6 +96,7 @@ VAPI_BOOL SystemInfo::SetColorMatrix() {
         } else if (m.missingLine != 0) {
             FatalError(kSetColorMatrix, m.missingLine);
         } else {
+            ini::NoteFallback("the default correction matrix");
             std::memcpy(base + m.offset, record.tDefaultColorCorrectionMatrix,
                         sizeof record.tDefaultColorCorrectionMatrix);
         }

@@ -101,6 +101,7 @@ int Value(const dictionary* d, int set, const char* name, int def) {
 void ReadTuning(const dictionary* d, int set, VAPI_XC_DLC_init* r) {
     for (const Tuning& t : kTuning) {
         const int v = Value(d, set, t.name, t.def);
+        ini::NoteWidth(t.width);
         char* p = reinterpret_cast<char*>(r) + t.offset;
         if (t.width == 1) {
             *reinterpret_cast<U8*>(p) = static_cast<U8>(v);
@@ -161,7 +162,10 @@ VAPI_BOOL SystemInfo::SetDLCInfo() {
     int count = 0;
     for (int n = 0; n < kMaxSets; ++n) {
         const char* luma = ini::GetString(m_pDlcIni, Key(n, "tLumaCurve").c_str(), nullptr);
-        if (luma == nullptr) break;  // the sets end at the first gap
+        if (luma == nullptr) {
+            ini::NoteListEnd();
+            break;  // the sets end at the first gap
+        }
         // Cleared, so the reserved runs, the spare flag bits and curve entries
         // the texts do not give reach the SDK as zero.
         owned[n].reset(new (std::nothrow) VAPI_XC_DLC_init());

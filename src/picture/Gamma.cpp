@@ -77,7 +77,10 @@ VAPI_BOOL SystemInfo::SetGammaTableCfg(int gammaTableNo) {
     int count = 0;
     for (int d = 0; d < kMaxTables; ++d) {
         const char* red = ini::GetString(m_pPanelIni, ChannelKey(d, 'r').c_str(), nullptr);
-        if (red == nullptr) break;  // the list ends at the first gap
+        if (red == nullptr) {
+            ini::NoteListEnd();
+            break;  // the list ends at the first gap
+        }
         ++SysIniBlock.totalGammaTableNo;
         // Cleared, so entries the texts do not give reach the SDK as zero.
         owned[d].reset(new (std::nothrow) GAMMA_TABLE_t());

@@ -128,6 +128,7 @@ void FillFields(const dictionary* d, const char* section, const Field* fields, s
         std::string key = std::string(section) + ":" + f.name;
         int v = f.lookup == Lookup::kBool ? ini::GetBool(d, key.c_str(), f.def)
                                           : ini::GetInt(d, key.c_str(), f.def);
+        ini::NoteWidth(f.width);
         StoreTruncated(static_cast<char*>(record) + f.offset, f.width, v);
     }
 }

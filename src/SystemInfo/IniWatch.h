@@ -1,0 +1,52 @@
+// Lookups as an observer sees them: the host tool's lint watches a real run
+// to learn exactly which keys the steps read. Watching changes no result;
+// with no watcher set, each hook costs one atomic load.
+#pragma once
+
+#include <cstddef>
+
+typedef struct _dictionary_ dictionary;
+
+namespace ini {
+
+enum class Kind { kString, kInt, kLong, kUnsigned, kBool };
+
+struct Lookup {
+    const dictionary* dict;
+    const char* key;  // as the step spells it
+    Kind kind;
+    const char* value;    // the text found; null when the key is missing
+    const char* defText;  // kString: the default given (may be null)
+    long long def;        // the other kinds: the default given
+};
+
+// Called on the thread that makes the lookup; an implementation guards its
+// own state. The notes describe the lookup that thread made last.
+class Watcher {
+public:
+    virtual ~Watcher() = default;
+    virtual void Loaded(const char* boardPath, const dictionary* d) = 0;  // d null: not loaded
+    virtual void Looked(const Lookup& lookup) = 0;
+    virtual void StoredIn(size_t bytes) = 0;
+    virtual void FallsBackTo(const char* what) = 0;
+    virtual void EndsList() = 0;
+};
+
+// Null ends the watch. The watcher must outlive every lookup made while set.
+void SetWatcher(Watcher* watcher);
+Watcher* CurrentWatcher();
+
+// For steps, about the lookup just made: its value is stored truncated into
+// a member of `bytes` bytes; when missing, the step takes `what` instead; or
+// when missing, a list of entries ends there (not a missing key).
+inline void NoteWidth(size_t bytes) {
+    if (Watcher* w = CurrentWatcher()) w->StoredIn(bytes);
+}
+inline void NoteFallback(const char* what) {
+    if (Watcher* w = CurrentWatcher()) w->FallsBackTo(what);
+}
+inline void NoteListEnd() {
+    if (Watcher* w = CurrentWatcher()) w->EndsList();
+}
+
+}  // namespace ini
