@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "PlatformUtil.h"
@@ -35,9 +37,20 @@ std::string ShellQuote(const std::string& path) {
     return out + "'";
 }
 
+std::string CopyCommand(const std::string& fromReal, const std::string& toReal) {
+    return "cp -vf " + ShellQuote(fromReal) + " " + ShellQuote(toReal);
+}
+
 int RunCommand(const std::string& command) {
     if (std::vector<std::string>* trace = g_trace.load()) trace->push_back(command);
     return SystemCmd(command.c_str());
+}
+
+int RunSystem(const std::string& command) {
+    if (std::vector<std::string>* trace = g_trace.load()) trace->push_back(command);
+    // What was printed before must come before the command's own output.
+    std::fflush(stdout);
+    return std::system(command.c_str());
 }
 
 void SyncFiles() {

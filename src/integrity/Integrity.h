@@ -15,6 +15,10 @@ std::string ShellQuote(const std::string& path);
 
 // Runs a command line through the platform's SystemCmd; its status.
 int RunCommand(const std::string& command);
+// Runs a command line through the C library's system(); its status.
+int RunSystem(const std::string& command);
+// "cp -vf FROM TO" for two real (resolved) paths, each one shell word.
+std::string CopyCommand(const std::string& fromReal, const std::string& toReal);
 // sync(): flushes the file systems after files were changed.
 void SyncFiles();
 

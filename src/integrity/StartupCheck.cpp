@@ -19,18 +19,24 @@ constexpr int kCmdBufferSize = 255;
 
 const char* KindFolder(int kind) {
     switch (kind) {
-        case 1: return "model/";
-        case 2: return "panel/";
-        case 3: return "DLC/";
-        case 4: return "ColorMatrix/";
-        case 5: return "pcmode/";
-        default: return "";
+        case 1:
+            return "model/";
+        case 2:
+            return "panel/";
+        case 3:
+            return "DLC/";
+        case 4:
+            return "ColorMatrix/";
+        case 5:
+            return "pcmode/";
+        default:
+            return "";
     }
 }
 
-std::string CopyCommand(const std::string& from, const std::string& to) {
-    return "cp -vf " + integrity::ShellQuote(BoardPath(from.c_str())) + " " +
-           integrity::ShellQuote(BoardPath(to.c_str()));
+// The copy between two board paths.
+std::string Copy(const std::string& from, const std::string& to) {
+    return integrity::CopyCommand(BoardPath(from.c_str()), BoardPath(to.c_str()));
 }
 
 // A file of the set and where its path comes from.
@@ -38,9 +44,9 @@ struct Step {
     const char* fixedPath;  // or, when null, the path is the value of key
     bool fromSysIni;        // key looked up in m_pSysIni, else in m_pModelIni
     const char* key;
-    int kind;               // 0: the file is its own backup
-    int missingLine;        // key missing
-    int damagedLine;        // file and backup both damaged
+    int kind;         // 0: the file is its own backup
+    int missingLine;  // key missing
+    int damagedLine;  // file and backup both damaged
 };
 
 const Step kSteps[] = {
@@ -95,10 +101,10 @@ void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
             case Repair::kFatal:
                 FatalError(kCheckSig, step.damagedLine);
             case Repair::kRestore:
-                RunCommand(CopyCommand(backup, file));
+                RunCommand(Copy(backup, file));
                 break;
             case Repair::kBackUp:
-                RunCommand(CopyCommand(file, backup));
+                RunCommand(Copy(file, backup));
                 break;
         }
         SyncFiles();
@@ -131,12 +137,12 @@ VAPI_BOOL SystemInfo::UpdateCSandBackupIni(const char* path, U8 kind) {
     iniparser_UpdateCS(path);
     std::string backup = integrity::BackupPath(path, kind);
     // The copy command of the board's 255-byte buffer: "cp -vf " + path +
-    // " " + backup + NUL, measured on the board paths.
+    // " " + backup + NUL, measured on the paths as the board names them.
     if (backup.size() + std::strlen(path) + 8 >= static_cast<size_t>(kCmdBufferSize)) {
         std::puts("pCmdstr[] will overflow!!!");
         return 0;
     }
-    integrity::RunCommand(CopyCommand(path, backup));
+    integrity::RunSystem(Copy(path, backup));
     return 1;
 }
 

@@ -24,9 +24,9 @@ constexpr const char kGammaFolder[] = "/config/gamma/";
 constexpr const char kColorBinFolder[] = "/config/CUSTOMER_PQ_BIN/";
 constexpr const char kConfig[] = "/config";
 
-const char* const kPQBins[] = {"Bandwidth_RegTable.bin", "Main.bin",    "Main_Text.bin",
-                               "Main_Ex.bin",            "Main_Ex_Text.bin", "Sub.bin",
-                               "Sub_Text.bin",           "Sub_Ex.bin",  "Sub_Ex_Text.bin"};
+const char* const kPQBins[] = {"Bandwidth_RegTable.bin", "Main.bin", "Main_Text.bin", "Main_Ex.bin",
+                               "Main_Ex_Text.bin",       "Sub.bin",  "Sub_Text.bin",  "Sub_Ex.bin",
+                               "Sub_Ex_Text.bin"};
 const char* const kColorBins[] = {"Main_Color.bin", "Main_Color_Text.bin", "Sub_Color.bin",
                                   "Sub_Color_Text.bin"};
 const char* const kGammaKeys[] = {"gamma_table_0:parameter_r", "gamma_table_0:parameter_g",
@@ -38,12 +38,18 @@ struct Lines {
     const char* signature;
     int sysIni, modelName, modelIni, dlc, colorMatrix, pqFolder;
 };
-const Lines kUsbLines = {"VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey()",
-                         4470, 4476, 4479, 4485, 4488, 4491};
+const Lines kUsbLines = {
+    "VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey()", 4470, 4476, 4479, 4485, 4488, 4491};
 const Lines kIniLines = {"void SystemInfo::UpdatePQiniFiles()", 4620, 4626, 4629, 4634, 4637, 0};
 const Lines kPathLines = {"VAPI_BOOL SystemInfo::GetUpdatePQFilePath(char*, EN_PQ_UPDATE_FILE)",
-                          4680, 4686, 4689, 0, 0, 4694};
+                          4680,
+                          4686,
+                          4689,
+                          0,
+                          0,
+                          4694};
 
+using integrity::CopyCommand;
 using integrity::RunCommand;
 using integrity::ShellQuote;
 
@@ -77,22 +83,20 @@ std::string Required(const SystemInfo& si, const char* key, const Lines& lines, 
     return value;
 }
 
-std::string Copy(const std::string& fromReal, const std::string& toReal) {
-    return "cp -vf " + ShellQuote(fromReal) + " " + ShellQuote(toReal);
-}
-
 // "cp -vf <from>/<name> <to>/<name>" for each name, board folders.
 template <size_t N>
 void CopyInto(const char* fromFolder, const std::string& toFolder, const char* const (&names)[N]) {
     for (const char* name : names)
-        RunCommand(Copy(BoardPath(fromFolder) + "/" + name, BoardPath(toFolder.c_str()) + "/" + name));
+        RunCommand(CopyCommand(BoardPath(fromFolder) + "/" + name,
+                               BoardPath(toFolder.c_str()) + "/" + name));
 }
 
 // The stick's gamma table into the panel INI, one channel at a time.
 void TakeOverGamma(SystemInfo& si) {
     dictionary* gamma = ini::Load(kStickGamma);
     if (gamma == nullptr) return;
-    for (const char* key : kGammaKeys) si.IniUpdatePanelini(key, ini::GetString(gamma, key, nullptr));
+    for (const char* key : kGammaKeys)
+        si.IniUpdatePanelini(key, ini::GetString(gamma, key, nullptr));
     iniparser_freedict(gamma);
 }
 
@@ -102,7 +106,8 @@ bool StickMounted(std::FILE* log) {
     char* line = nullptr;
     size_t capacity = 0;
     bool mounted = false;
-    while (!mounted && getline(&line, &capacity, log) > 0) mounted = std::strstr(line, text.c_str()) != nullptr;
+    while (!mounted && getline(&line, &capacity, log) > 0)
+        mounted = std::strstr(line, text.c_str()) != nullptr;
     std::free(line);
     return mounted;
 }
@@ -132,19 +137,22 @@ VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey() {
                ShellQuote(BoardPath(kMountLog)));
     RunCommand("mount -o remount,rw " + ShellQuote(config));
 
-    bool mounted = false;
-    if (std::FILE* log = std::fopen(BoardPath(kMountLog).c_str(), "r")) {
-        mounted = StickMounted(log);
-        std::fclose(log);
+    std::FILE* log = std::fopen(BoardPath(kMountLog).c_str(), "r");
+    if (log == nullptr) {
+        // Returns at once: /config is not made read-only again.
+        ReleasePair(*this);
+        return 0;
     }
-    // No log means no stick; /config is made read-only again all the same.
+    const bool mounted = StickMounted(log);
+    std::fclose(log);
 
     if (mounted) {
-        RunCommand(Copy(BoardPath(kStickDlc), BoardPath(dlc.c_str())));
+        RunCommand(CopyCommand(BoardPath(kStickDlc), BoardPath(dlc.c_str())));
         UpdateCSandBackupIni(dlc.c_str(), 3);
-        RunCommand(Copy(BoardPath(kStickColorMatrix), BoardPath(matrix.c_str())));
+        RunCommand(CopyCommand(BoardPath(kStickColorMatrix), BoardPath(matrix.c_str())));
         UpdateCSandBackupIni(matrix.c_str(), 4);
-        RunCommand(Copy(mountPoint + "/" + kGammaBin, BoardPath(kGammaFolder) + "/" + kGammaBin));
+        RunCommand(
+            CopyCommand(mountPoint + "/" + kGammaBin, BoardPath(kGammaFolder) + "/" + kGammaBin));
         CopyInto(kMountPoint, pqFolder, kPQBins);
         // The next start passes the customer PQ folder to the SDK.
         IniUpdateCustomerini("panel:bPQUseDefaultValue", "0");
@@ -182,7 +190,8 @@ VAPI_BOOL SystemInfo::GetUpdatePQFilePath(char* out, EN_PQ_UPDATE_FILE which) {
     std::string path;
     int index = static_cast<int>(which);
     if (index == E_PQ_UPDATE_DLC_INI || index == E_PQ_UPDATE_COLOR_MATRIX_INI) {
-        const char* key = index == E_PQ_UPDATE_DLC_INI ? "DLC:m_pDLCName" : "ColorMatrix:MatrixName";
+        const char* key =
+            index == E_PQ_UPDATE_DLC_INI ? "DLC:m_pDLCName" : "ColorMatrix:MatrixName";
         const char* value = ini::GetString(m_pModelIni, key, nullptr);
         if (value != nullptr) path = value;
     } else if (index >= E_PQ_UPDATE_BANDWIDTH_REG_TABLE && index <= E_PQ_UPDATE_SUB_EX_TEXT) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +19,9 @@ using testsupport::FatalLine;
 
 namespace {
 
-const char* const kPQBins[] = {"Bandwidth_RegTable.bin", "Main.bin", "Main_Text.bin",
-                               "Main_Ex.bin", "Main_Ex_Text.bin", "Sub.bin", "Sub_Text.bin",
-                               "Sub_Ex.bin", "Sub_Ex_Text.bin"};
+const char* const kPQBins[] = {"Bandwidth_RegTable.bin", "Main.bin", "Main_Text.bin", "Main_Ex.bin",
+                               "Main_Ex_Text.bin",       "Sub.bin",  "Sub_Text.bin",  "Sub_Ex.bin",
+                               "Sub_Ex_Text.bin"};
 const char* const kColorBins[] = {"Main_Color.bin", "Main_Color_Text.bin", "Sub_Color.bin",
                                   "Sub_Color_Text.bin"};
 
@@ -36,8 +35,9 @@ protected:
         sdkstub::Reset();
         si = SystemInfo::GetInstance();
         integritytest::WriteSignedSet(board);
-        for (const char* dir : {"/Customer", "/config/gamma", "/config/pq", "/config/CUSTOMER_PQ_BIN",
-                                "/CustomerBackup/DLC", "/CustomerBackup/ColorMatrix"})
+        for (const char* dir :
+             {"/Customer", "/config/gamma", "/config/pq", "/config/CUSTOMER_PQ_BIN",
+              "/CustomerBackup/DLC", "/CustomerBackup/ColorMatrix"})
             board.MakeDir(dir);
         WriteStick();
         InstallStandIns();
@@ -60,32 +60,37 @@ protected:
         for (const char* name : kColorBins) board.Write(std::string("/stick/") + name, name);
     }
     void InstallStandIns() {
-        const std::string r = board.Root();
-        const std::string listed = "/stick-mounted";
-        board.Write("/bin-standin/mount",
-                    "#!/bin/sh\n"
-                    "echo \"mount $*\" >> '" + r + "/standin.log'\n"
-                    "if [ $# -eq 0 ]; then\n"
-                    "  echo 'proc on /proc type proc (rw,nosuid)'\n"
-                    "  [ -f '" + r + listed + "' ] && echo '" + r + "/dev/sda1 on " + r +
-                        "/Customer/UpdatePQSetting type vfat (rw,relatime)'\n"
-                    "  exit 0\n"
-                    "fi\n"
-                    "if [ \"$1\" = '" + r + "/dev/sda1' ]; then\n"
-                    "  [ -d '" + r + "/stick' ] || { echo 'mount: special device does not exist' >&2; exit 32; }\n"
-                    "  cp -r '" + r + "/stick/.' \"$2/\" && touch '" + r + listed + "'\n"
-                    "fi\n"
-                    "exit 0\n");
-        board.Write("/bin-standin/umount",
-                    "#!/bin/sh\n"
-                    "echo \"umount $*\" >> '" + r + "/standin.log'\n"
-                    "rm -f '" + r + listed + "'\n");
+        board.Write("/bin-standin/mount", WithRoot(R"(#!/bin/sh
+echo "mount $*" >> 'ROOT/standin.log'
+if [ $# -eq 0 ]; then
+  echo 'proc on /proc type proc (rw,nosuid)'
+  [ -f 'ROOT/stick-mounted' ] && echo 'ROOT/dev/sda1 on ROOT/Customer/UpdatePQSetting type vfat (rw)'
+  exit 0
+fi
+if [ "$1" = 'ROOT/dev/sda1' ]; then
+  [ -d 'ROOT/stick' ] || { echo 'mount: special device does not exist' >&2; exit 32; }
+  cp -r 'ROOT/stick/.' "$2/" && touch 'ROOT/stick-mounted'
+fi
+exit 0
+)"));
+        board.Write("/bin-standin/umount", WithRoot(R"(#!/bin/sh
+echo "umount $*" >> 'ROOT/standin.log'
+rm -f 'ROOT/stick-mounted'
+)"));
         chmod(board.Path("/bin-standin/mount").c_str(), 0755);
         chmod(board.Path("/bin-standin/umount").c_str(), 0755);
         oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
         setenv("PATH", (board.Path("/bin-standin") + ":" + oldPath).c_str(), 1);
     }
 
+    // A stand-in script with each ROOT replaced by the board root.
+    std::string WithRoot(std::string script) const {
+        const std::string root = board.Root();
+        for (size_t at = script.find("ROOT"); at != std::string::npos;
+             at = script.find("ROOT", at + root.size()))
+            script.replace(at, 4, root);
+        return script;
+    }
     std::string P(const std::string& boardPath) const { return board.Path(boardPath); }
     std::string Cp(const std::string& from, const std::string& to) const {
         return "cp -vf " + P(from) + " " + P(to);
@@ -165,13 +170,13 @@ TEST_F(UsbUpdateTest, WithoutAStickNothingIsCopied) {
     EXPECT_EQ(si->m_pModelIni, nullptr);
 }
 
-TEST_F(UsbUpdateTest, WithoutAMountLogConfigIsStillMadeReadOnly) {
+TEST_F(UsbUpdateTest, WithoutAMountLogItReturnsAtOnce) {
     // No /Customer: the mount point cannot be made, nor the log written.
     board.Remove("/Customer");
     EXPECT_EQ(si->UpdatePQParameterViaUsbKey(), 0);
-    ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace.back(), "mount -o remount,ro " + P("/config"));
+    EXPECT_EQ(trace, Mounting());  // no read-only remount either
     EXPECT_EQ(si->m_pSysIni, nullptr);
+    EXPECT_EQ(si->m_pModelIni, nullptr);
 }
 
 TEST_F(UsbUpdateTest, StickWithoutGammaIniLeavesThePanelIni) {
@@ -216,7 +221,8 @@ TEST_F(UsbUpdateTest, PathsFromTheModelIniCannotRunCommands) {
     EXPECT_FALSE(board.Exists("/HACKED.ini"));
     bool quoted = false;
     for (const std::string& cmd : trace)
-        quoted = quoted || cmd == "cp -vf " + P("/Customer/UpdatePQSetting/DLC.ini") + " '" + P(dlc) + "'";
+        quoted = quoted ||
+                 cmd == "cp -vf " + P("/Customer/UpdatePQSetting/DLC.ini") + " '" + P(dlc) + "'";
     EXPECT_TRUE(quoted);
 }
 
