@@ -35,9 +35,9 @@ cmake --install build/host --prefix "$prefix" >/dev/null
 cmake -S tests/install -B "$prefix/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$prefix/consumer" >/dev/null
 LD_LIBRARY_PATH="$prefix/lib" "$prefix/consumer/consumer_cmake"
-PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
-    g++ -std=c++17 tests/install/consumer.cpp -o "$prefix/consumer_pc" \
-    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs systeminfo)
+pc_flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs systeminfo)
+# shellcheck disable=SC2086  # the flags are a word list
+g++ -std=c++17 tests/install/consumer.cpp -o "$prefix/consumer_pc" $pc_flags
 LD_LIBRARY_PATH="$prefix/lib" "$prefix/consumer_pc"
 
 step "fuzz targets, 45 s each, in parallel"
