@@ -14,6 +14,7 @@ ScartInfo_t BOARD_ScarInfo = {{3, 0, 3, 2, 3, 55, 137, 0}};
 // initialisation of the libraries.
 DMXConf_t BOARD_DMXConf_Table = {{0x02, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00}};
 
+// clang-format off
 #define ZOOM_MARGINS {{100, 100, 120, 120, 50, 50, 60, 60}}
 ST_VAPI_VIDEO_ZOOM_INFO stDefaultZoomInfo = ZOOM_MARGINS;
 ST_VAPI_VIDEO_ZOOM_INFO stCvbsZoomInfo = ZOOM_MARGINS;
@@ -21,12 +22,14 @@ ST_VAPI_VIDEO_ZOOM_INFO stYpbprZoomInfo = ZOOM_MARGINS;
 ST_VAPI_VIDEO_ZOOM_INFO stHdmiZoomInfo = ZOOM_MARGINS;
 ST_VAPI_VIDEO_ZOOM_INFO stDtvZoomInfo = ZOOM_MARGINS;
 #undef ZOOM_MARGINS
+// clang-format on
 
 namespace {
 
 constexpr unsigned char kInputSourceCount = 41;
 
 // Indexed by input-source number; sources not wired on this board are zero.
+// clang-format off
 constexpr _VAPI_VIDEO_INPUTSRCTABLE kVideoInputMux[kInputSourceCount] = {
     /*  0 */ {2, 1, 10},
     /*  1 */ {1, 31, 0},
@@ -51,6 +54,7 @@ constexpr _VAPI_VIDEO_INPUTSRCTABLE kVideoInputMux[kInputSourceCount] = {
     /* 38 */ {0, 100, 0},
     /* 39 */ {}, {},
 };
+// clang-format on
 
 constexpr unsigned char kAudioInputCount = 20;
 constexpr AudioMux_t kAudioInputMux[kAudioInputCount] = {

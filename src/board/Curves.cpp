@@ -17,13 +17,19 @@ constexpr int kNoModelIniLine = 5745;
 // "[101]" is part of each key's name in the INI files. An absent curve
 // stays all zero.
 VAPI_BOOL SystemInfo::SetPictureModeCurve() {
-    if (m_pPanelIni == nullptr) FatalError("VAPI_BOOL SystemInfo::SetPictureModeCurve()", kNoPanelIniLine);
+    if (m_pPanelIni == nullptr)
+        FatalError("VAPI_BOOL SystemInfo::SetPictureModeCurve()", kNoPanelIniLine);
     PictureModeCurve_t curves;
-    iniparser_getU8array(m_pPanelIni, "picture_mode:contrast_curve[101]", kCurvePoints, curves.contrast_curve);
-    iniparser_getU8array(m_pPanelIni, "picture_mode:brightness_curve[101]", kCurvePoints, curves.brightness_curve);
-    iniparser_getU8array(m_pPanelIni, "picture_mode:saturation_curve[101]", kCurvePoints, curves.saturation_curve);
-    iniparser_getU8array(m_pPanelIni, "picture_mode:sharpness_curve[101]", kCurvePoints, curves.sharpness_curve);
-    iniparser_getU8array(m_pPanelIni, "picture_mode:hue_curve[101]", kCurvePoints, curves.hue_curve);
+    iniparser_getU8array(m_pPanelIni, "picture_mode:contrast_curve[101]", kCurvePoints,
+                         curves.contrast_curve);
+    iniparser_getU8array(m_pPanelIni, "picture_mode:brightness_curve[101]", kCurvePoints,
+                         curves.brightness_curve);
+    iniparser_getU8array(m_pPanelIni, "picture_mode:saturation_curve[101]", kCurvePoints,
+                         curves.saturation_curve);
+    iniparser_getU8array(m_pPanelIni, "picture_mode:sharpness_curve[101]", kCurvePoints,
+                         curves.sharpness_curve);
+    iniparser_getU8array(m_pPanelIni, "picture_mode:hue_curve[101]", kCurvePoints,
+                         curves.hue_curve);
     vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock(&curves);
     return 1;
 }
@@ -35,12 +41,15 @@ VAPI_BOOL SystemInfo::SetPictureModeUseFacCurveFlag() {
 }
 
 VAPI_BOOL SystemInfo::SetVolumeCurve() {
-    if (m_pModelIni == nullptr) FatalError("VAPI_BOOL SystemInfo::SetVolumeCurve()", kNoModelIniLine);
+    if (m_pModelIni == nullptr)
+        FatalError("VAPI_BOOL SystemInfo::SetVolumeCurve()", kNoModelIniLine);
     VolumeCurve_t curve;
     // Absent or unrecognised: 255, which the SDK tells apart from 0 and 1.
     curve.bEnabled = static_cast<U8>(ini::GetBool(m_pModelIni, "VolumeCurve:bEnabled", -1));
-    iniparser_getU8array(m_pModelIni, "VolumeCurve:u8Volume_Int[101]", kCurvePoints, curve.u8Volume_Int);
-    iniparser_getU8array(m_pModelIni, "VolumeCurve:u8Volume_Fra[101]", kCurvePoints, curve.u8Volume_Fra);
+    iniparser_getU8array(m_pModelIni, "VolumeCurve:u8Volume_Int[101]", kCurvePoints,
+                         curve.u8Volume_Int);
+    iniparser_getU8array(m_pModelIni, "VolumeCurve:u8Volume_Fra[101]", kCurvePoints,
+                         curve.u8Volume_Fra);
     vapi_syscfg_fetch::SetVolumeCurveCfgBlock(&curve);
     return 1;
 }

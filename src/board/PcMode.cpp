@@ -25,11 +25,12 @@ struct ModeKey {
     size_t offset;
     size_t width;
 };
-#define MODE_KEY(m) {#m, offsetof(PcModeTimingTable_t, m), sizeof(PcModeTimingTable_t::m)}
+#define MODE_KEY(m) \
+    { #m, offsetof(PcModeTimingTable_t, m), sizeof(PcModeTimingTable_t::m) }
 constexpr ModeKey kModeKeys[] = {
-    MODE_KEY(HFreq),  MODE_KEY(VFreq),  MODE_KEY(HStart),        MODE_KEY(VStart),
-    MODE_KEY(HTotal), MODE_KEY(VTotal), MODE_KEY(VTotalTorance), MODE_KEY(ADC_phase),
-    MODE_KEY(u8StatusFlag),
+    MODE_KEY(HFreq),         MODE_KEY(VFreq),     MODE_KEY(HStart),
+    MODE_KEY(VStart),        MODE_KEY(HTotal),    MODE_KEY(VTotal),
+    MODE_KEY(VTotalTorance), MODE_KEY(ADC_phase), MODE_KEY(u8StatusFlag),
 };
 #undef MODE_KEY
 

@@ -9,6 +9,7 @@
 #include "sdk/vapi_syscfg_fetch.h"
 
 // Rows 1 to 6 of the initialisation data differ only in bytes 13 and 14.
+// clang-format off
 #define DMD_INIT_ROW(b13, b14) \
     0x03, 0x00, 0xFF, 0x01, 0x00, 0x00, 0x8D, 0x47, 0x00, 0x00, 0xB1, 0xA2, 0x00, b13, b14, 0x00, 0x05
 #define DMD_INIT_EXT_CONF                                                                      \
@@ -18,6 +19,7 @@
             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0                                  \
     }
 
+// clang-format on
 U8 u8BOARD_DMD_DVBT_InitExtConf[119] = DMD_INIT_EXT_CONF;
 U8 u8BOARD_DMD_DVBC_InitExtConf[119] = DMD_INIT_EXT_CONF;
 // The SDK takes the data from the third row on.

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BoardTree.h"
 #include "IniAccess.h"
+#include "MinimalBoard.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -65,11 +67,10 @@ TEST_F(AudioVideoTablesTest, VideoWindowTablesGoOutKindByKindThenTheCaptureMode)
         si->SetVideoInfoCfg();
 
         EXPECT_EQ(testsupport::CallNames(),
-                  std::vector<std::string>({"vapi_syscfg_fetch::SetVideoInfoCfg",
-                                            "vapi_syscfg_fetch::SetVideoInfoCfg",
-                                            "vapi_syscfg_fetch::SetVideoInfoCfg",
-                                            "vapi_syscfg_fetch::SetVideoInfoCfg",
-                                            "vapi_syscfg_fetch::SetVDCaptureWinMode"}));
+                  std::vector<std::string>(
+                      {"vapi_syscfg_fetch::SetVideoInfoCfg", "vapi_syscfg_fetch::SetVideoInfoCfg",
+                       "vapi_syscfg_fetch::SetVideoInfoCfg", "vapi_syscfg_fetch::SetVideoInfoCfg",
+                       "vapi_syscfg_fetch::SetVDCaptureWinMode"}));
         auto calls = sdkstub::Find("vapi_syscfg_fetch::SetVideoInfoCfg");
         const int blocks[] = {12, 16, 16, 7};
         for (int k = 0; k < 4; ++k) {
@@ -82,8 +83,8 @@ TEST_F(AudioVideoTablesTest, VideoWindowTablesGoOutKindByKindThenTheCaptureMode)
             auto table = c.args.at(2).AsArray<Window>();
             ASSERT_EQ(table.size(), static_cast<size_t>(blocks[k]) * 64);
             for (int b = 0; b < blocks[k]; ++b) {
-                int used = CheckBlock(&table[b * 64], "kind " + std::to_string(k) + " block " +
-                                                          std::to_string(b));
+                int used = CheckBlock(&table[b * 64],
+                                      "kind " + std::to_string(k) + " block " + std::to_string(b));
                 if (b == 0) {
                     EXPECT_EQ(used, 13);
                 }
@@ -132,8 +133,8 @@ TEST_F(AudioVideoTablesTest, StaticBoardTablesAreHandedOverAsBuilt) {
     si->SetAudioInputMuxCfg();
     si->SetDemuxInfo();
 
-    const U8 tvType[24] = {0x02, 0, 0, 0, 0x01, 0, 0, 0, 0x23, 0x01, 0, 0,
-                           0,    0, 0, 0, 0,    0x20, 0, 0x01, 0x02, 0, 0, 0};
+    const U8 tvType[24] = {0x02, 0, 0, 0, 0x01, 0,    0, 0,    0x23, 0x01, 0, 0,
+                           0,    0, 0, 0, 0,    0x20, 0, 0x01, 0x02, 0,    0, 0};
     auto tv = Only("vapi_syscfg_fetch::SetTVParam").args.at(0).As<_S_TV_TYPE_INFO>();
     EXPECT_EQ(std::memcmp(tv.au8Bytes, tvType, sizeof tvType), 0);
 
@@ -209,6 +210,44 @@ TEST_F(AudioVideoTablesTest, AbsentHdcpNameAndAmplifierPathReachTheSdkAsNull) {
     si->SetAMPInfo();
     EXPECT_EQ(Only("vapi_syscfg_fetch::SetHDCPKeyFileName").args.at(0).kind, sdkstub::Arg::kNull);
     EXPECT_EQ(Only("vapi_syscfg_fetch::SetAMPBinPath").args.at(0).kind, sdkstub::Arg::kNull);
+}
+
+// Through the model INI and the system record, as the sequence runs them.
+TEST_F(AudioVideoTablesTest, ModelKeysReachTheVideoHdcpAndAmplifierSteps) {
+    struct Case {
+        const char* keys;
+        long long dotByDot;
+        const char* hdcp;  // null: the SDK gets a null name
+        const char* amp;
+    } cases[] = {
+        {"", 0, nullptr, nullptr},
+        {"[MISC]\nbDotByDotAble = 1\n[StorageHDCP]\npHDCPFileName = /config/hdcp/key.bin\n"
+         "[AudioAmp]\nAmpBinPath = /config/amp/amp.bin\n",
+         1, "/config/hdcp/key.bin", "/config/amp/amp.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        testsupport::WriteMinimalBoard(board);
+        board.Write("/config/model/m.ini", board.Read("/config/model/m.ini") + c.keys);
+        sdkstub::Reset();
+        si->SetSystemInfo();
+
+        auto video = sdkstub::Find("vapi_syscfg_fetch::SetVideoInfoCfg");
+        ASSERT_EQ(video.size(), 4u);
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(video[k]->args.at(4).value, k == 1 ? c.dotByDot : 0) << "call " << k;
+        const std::pair<const char*, const char*> texts[] = {
+            {"vapi_syscfg_fetch::SetHDCPKeyFileName", c.hdcp},
+            {"vapi_syscfg_fetch::SetAMPBinPath", c.amp},
+        };
+        for (const auto& t : texts) {
+            const sdkstub::Arg& arg = Only(t.first).args.at(0);
+            if (t.second == nullptr)
+                EXPECT_EQ(arg.kind, sdkstub::Arg::kNull) << t.first;
+            else
+                EXPECT_EQ(arg.text, t.second) << t.first;
+        }
+    }
 }
 
 TEST_F(AudioVideoTablesTest, AmplifierPathComesFromTheModelIni) {

@@ -59,7 +59,9 @@ TEST_F(CurvesTest, AbsentCurvesAndFlagsPassZerosAndTheUnsetVolumeFlag) {
     si->SetVolumeCompensation();
 
     auto pic = sdkstub::Find("vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock")
-                   .at(0)->args.at(0).As<PictureModeCurve_t>();
+                   .at(0)
+                   ->args.at(0)
+                   .As<PictureModeCurve_t>();
     EXPECT_TRUE(AllZero(pic.contrast_curve));
     EXPECT_TRUE(AllZero(pic.brightness_curve));
     EXPECT_TRUE(AllZero(pic.saturation_curve));
@@ -68,7 +70,9 @@ TEST_F(CurvesTest, AbsentCurvesAndFlagsPassZerosAndTheUnsetVolumeFlag) {
     EXPECT_EQ(Flag("vapi_syscfg_fetch::SetPictureModeUseFacCurveFlag"), 0);
 
     auto vol = sdkstub::Find("vapi_syscfg_fetch::SetVolumeCurveCfgBlock")
-                   .at(0)->args.at(0).As<VolumeCurve_t>();
+                   .at(0)
+                   ->args.at(0)
+                   .As<VolumeCurve_t>();
     EXPECT_EQ(vol.bEnabled, 255);
     EXPECT_TRUE(AllZero(vol.u8Volume_Int));
     EXPECT_TRUE(AllZero(vol.u8Volume_Fra));
@@ -76,23 +80,36 @@ TEST_F(CurvesTest, AbsentCurvesAndFlagsPassZerosAndTheUnsetVolumeFlag) {
 }
 
 TEST_F(CurvesTest, PresentCurvesAreReadUnderTheirBracketedKeys) {
-    PanelIni("[picture_mode]\nbPictureModeUseFacCurveFlag = 1\n"
-             "contrast_curve[101] = " + Curve(0, 2) + "\n"
-             "brightness_curve[101] = " + Curve(28, 2) + "\n"
-             "saturation_curve[101] = {0x80, 0x81}\n"
-             "sharpness_curve[101] = " + Curve(100, 1) + "\n"
-             "hue_curve[101] = " + Curve(0, 0) + "\n");
-    ModelIni("[VolumeCurve]\nbEnabled = TRUE\n"
-             "u8Volume_Int[101] = " + Curve(0, 1) + "\n"
-             "u8Volume_Fra[101] = {5, 0x0A}\n"
-             "[VolumeCompensation]\nbEnabled = yes\n");
+    PanelIni(
+        "[picture_mode]\nbPictureModeUseFacCurveFlag = 1\n"
+        "contrast_curve[101] = " +
+        Curve(0, 2) +
+        "\n"
+        "brightness_curve[101] = " +
+        Curve(28, 2) +
+        "\n"
+        "saturation_curve[101] = {0x80, 0x81}\n"
+        "sharpness_curve[101] = " +
+        Curve(100, 1) +
+        "\n"
+        "hue_curve[101] = " +
+        Curve(0, 0) + "\n");
+    ModelIni(
+        "[VolumeCurve]\nbEnabled = TRUE\n"
+        "u8Volume_Int[101] = " +
+        Curve(0, 1) +
+        "\n"
+        "u8Volume_Fra[101] = {5, 0x0A}\n"
+        "[VolumeCompensation]\nbEnabled = yes\n");
     si->SetVolumeCurve();
     si->SetPictureModeUseFacCurveFlag();
     si->SetPictureModeCurve();
     si->SetVolumeCompensation();
 
     auto pic = sdkstub::Find("vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock")
-                   .at(0)->args.at(0).As<PictureModeCurve_t>();
+                   .at(0)
+                   ->args.at(0)
+                   .As<PictureModeCurve_t>();
     EXPECT_EQ(pic.contrast_curve[0], 0);
     EXPECT_EQ(pic.contrast_curve[100], 200);
     EXPECT_EQ(pic.brightness_curve[0], 28);
@@ -105,7 +122,9 @@ TEST_F(CurvesTest, PresentCurvesAreReadUnderTheirBracketedKeys) {
     EXPECT_EQ(Flag("vapi_syscfg_fetch::SetPictureModeUseFacCurveFlag"), 1);
 
     auto vol = sdkstub::Find("vapi_syscfg_fetch::SetVolumeCurveCfgBlock")
-                   .at(0)->args.at(0).As<VolumeCurve_t>();
+                   .at(0)
+                   ->args.at(0)
+                   .As<VolumeCurve_t>();
     EXPECT_EQ(vol.bEnabled, 1);
     EXPECT_EQ(vol.u8Volume_Int[0], 0);
     EXPECT_EQ(vol.u8Volume_Int[100], 100);
@@ -120,7 +139,10 @@ TEST_F(CurvesTest, UnrecognisedVolumeCurveFlagReadsAsUnset) {
     si->SetVolumeCurve();
     si->SetVolumeCompensation();
     EXPECT_EQ(sdkstub::Find("vapi_syscfg_fetch::SetVolumeCurveCfgBlock")
-                  .at(0)->args.at(0).As<VolumeCurve_t>().bEnabled,
+                  .at(0)
+                  ->args.at(0)
+                  .As<VolumeCurve_t>()
+                  .bEnabled,
               255);
     EXPECT_EQ(Flag("vapi_syscfg_fetch::SetVolumeCompensationFlag"), 0);
 }

@@ -168,8 +168,9 @@ TEST_F(PcModeTest, DetectionCountsUseDefaultsAndAreCutToOneByte) {
     EXPECT_EQ(count("vapi_syscfg_fetch::SetCompDetectModeCount").u8UnstableCount, 10);
 
     sdkstub::Reset();
-    ModelIni("[ModeDetect]\nPcStableCount = 3\nPcUnstableCount = 300\nHDMIStableCount = 20\n"
-             "HDMIUnstableCount = 25\nCompStableCount = 7\nCompUnstableCount = 0\n");
+    ModelIni(
+        "[ModeDetect]\nPcStableCount = 3\nPcUnstableCount = 300\nHDMIStableCount = 20\n"
+        "HDMIUnstableCount = 25\nCompStableCount = 7\nCompUnstableCount = 0\n");
     si->SetModeDectectCount();
     EXPECT_EQ(count("vapi_syscfg_fetch::SetPcDetectModeCount").u8StableCount, 3);
     EXPECT_EQ(count("vapi_syscfg_fetch::SetPcDetectModeCount").u8UnstableCount, 44);

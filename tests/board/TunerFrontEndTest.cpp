@@ -110,8 +110,9 @@ TEST_F(TunerFrontEndTest, MissingTunerSelectionReachesTheSdkAs255AndCallersAs0) 
 }
 
 TEST_F(TunerFrontEndTest, PwmSettingsAreCutToTheirMembersAndLeaveTheFirstAlone) {
-    ModelIni("[Tunner]\nbPolPWM = yes\nu16DivPWM = 70000\nu16PWMvalue = 512\n"
-             "u32PeriodPWM = 0x30D40\nu32DutyPWM = 100000\n");
+    ModelIni(
+        "[Tunner]\nbPolPWM = yes\nu16DivPWM = 70000\nu16PWMvalue = 512\n"
+        "u32PeriodPWM = 0x30D40\nu32DutyPWM = 100000\n");
     TunerPWMInfo info;
     std::memset(&info, 0xAA, sizeof info);
     info.u32PWMChannel = 3;
