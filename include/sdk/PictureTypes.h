@@ -98,15 +98,41 @@ struct VAPI_PACKED VAPI_PanelType {
 VAPI_PANEL_AT(m_bPanelDither, 0);
 VAPI_PANEL_AT(m_ePanelLinkType, 1);
 VAPI_PANEL_AT(m_bPanelDualPort, 5);
+VAPI_PANEL_AT(m_bPanelSwapPort, 6);
+VAPI_PANEL_AT(m_bPanelSwapOdd_ML, 7);
+VAPI_PANEL_AT(m_bPanelSwapEven_ML, 8);
+VAPI_PANEL_AT(m_bPanelSwapOdd_RB, 9);
+VAPI_PANEL_AT(m_bPanelSwapEven_RB, 10);
+VAPI_PANEL_AT(m_bPanelSwapLVDS_POL, 11);
+VAPI_PANEL_AT(m_bPanelSwapLVDS_CH, 12);
+VAPI_PANEL_AT(m_bPanelPDP10BIT, 13);
 VAPI_PANEL_AT(m_bPanelLVDS_TI_MODE, 14);
 VAPI_PANEL_AT(m_ucPanelDCLKDelay, 15);
 VAPI_PANEL_AT(m_bPanelInvDCLK, 16);
+VAPI_PANEL_AT(m_bPanelInvDE, 17);
+VAPI_PANEL_AT(m_bPanelInvHSync, 18);
+VAPI_PANEL_AT(m_bPanelInvVSync, 19);
 VAPI_PANEL_AT(m_ucPanelDCKLCurrent, 20);
+VAPI_PANEL_AT(m_ucPanelDECurrent, 21);
+VAPI_PANEL_AT(m_ucPanelODDDataCurrent, 22);
+VAPI_PANEL_AT(m_ucPanelEvenDataCurrent, 23);
 VAPI_PANEL_AT(m_wPanelOnTiming1, 24);
+VAPI_PANEL_AT(m_wPanelOnTiming2, 26);
+VAPI_PANEL_AT(m_wPanelOffTiming1, 28);
 VAPI_PANEL_AT(m_wPanelOffTiming2, 30);
 VAPI_PANEL_AT(m_ucPanelHSyncWidth, 32);
+VAPI_PANEL_AT(m_ucPanelHSyncBackPorch, 33);
+VAPI_PANEL_AT(m_ucPanelVSyncWidth, 34);
+VAPI_PANEL_AT(m_ucPanelVBackPorch, 35);
 VAPI_PANEL_AT(m_wPanelHStart, 36);
+VAPI_PANEL_AT(m_wPanelVStart, 38);
 VAPI_PANEL_AT(m_wPanelWidth, 40);
+VAPI_PANEL_AT(m_wPanelHeight, 42);
+VAPI_PANEL_AT(m_wPanelMaxHTotal, 44);
+VAPI_PANEL_AT(m_wPanelHTotal, 46);
+VAPI_PANEL_AT(m_wPanelMinHTotal, 48);
+VAPI_PANEL_AT(m_wPanelMaxVTotal, 50);
+VAPI_PANEL_AT(m_wPanelVTotal, 52);
 VAPI_PANEL_AT(m_wPanelMinVTotal, 54);
 VAPI_PANEL_AT(m_dwPanelMaxDCLK, 56);
 VAPI_PANEL_AT(m_dwPanelDCLK, 57);
@@ -114,17 +140,25 @@ VAPI_PANEL_AT(m_dwPanelMinDCLK, 58);
 VAPI_PANEL_AT(m_wSpreadSpectrumStep, 59);
 VAPI_PANEL_AT(m_wSpreadSpectrumSpan, 61);
 VAPI_PANEL_AT(m_ucDimmingCtl, 63);
+VAPI_PANEL_AT(m_ucMaxPWMVal, 64);
+VAPI_PANEL_AT(m_ucMinPWMVal, 65);
 VAPI_PANEL_AT(m_bPanelDeinterMode, 66);
 VAPI_PANEL_AT(m_ucPanelAspectRatio, 67);
 VAPI_PANEL_AT(m_u16LVDSTxSwapValue, 71);
 VAPI_PANEL_AT(m_ucTiBitMode, 73);
 VAPI_PANEL_AT(m_ucOutputFormatBitMode, 77);
 VAPI_PANEL_AT(m_bPanelSwapOdd_RG, 81);
+VAPI_PANEL_AT(m_bPanelSwapEven_RG, 82);
+VAPI_PANEL_AT(m_bPanelSwapOdd_GB, 83);
+VAPI_PANEL_AT(m_bPanelSwapEven_GB, 84);
 VAPI_PANEL_AT(m_bPanelDoubleClk, 85);
 VAPI_PANEL_AT(m_dwPanelMaxSET, 86);
 VAPI_PANEL_AT(m_dwPanelMinSET, 90);
 VAPI_PANEL_AT(m_ucOutTimingMode, 94);
 VAPI_PANEL_AT(bPanel3DFreerunFlag, 98);
+VAPI_PANEL_AT(bPanel2DFreerunFlag, 99);
+VAPI_PANEL_AT(bPanelReverseFlag, 100);
+VAPI_PANEL_AT(bSGPanelFlag, 101);
 VAPI_PANEL_AT(bXCOutput120hzSGPanelFlag, 102);
 #undef VAPI_PANEL_AT
 static_assert(sizeof(VAPI_PanelType) == sizeof(void*) + 103, "VAPI_PanelType is packed");
@@ -140,9 +174,17 @@ struct PanelBacklightPWMInfo {
     VAPI_BOOL bPolPWM;
     VAPI_BOOL bBakclightFreq2Vfreq;
 };
-static_assert(offsetof(PanelBacklightPWMInfo, u16DivPWM) == 8, "u16DivPWM");
-static_assert(offsetof(PanelBacklightPWMInfo, m_u8BOARD_PWM_PORT) == 14, "m_u8BOARD_PWM_PORT");
-static_assert(offsetof(PanelBacklightPWMInfo, bBakclightFreq2Vfreq) == 16, "bBakclightFreq2Vfreq");
+#define VAPI_PWM_AT(member, pos) \
+    static_assert(offsetof(PanelBacklightPWMInfo, member) == (pos), #member)
+VAPI_PWM_AT(u32PeriodPWM, 0);
+VAPI_PWM_AT(u32DutyPWM, 4);
+VAPI_PWM_AT(u16DivPWM, 8);
+VAPI_PWM_AT(u16MaxPWMvalue, 10);
+VAPI_PWM_AT(u16MinPWMvalue, 12);
+VAPI_PWM_AT(m_u8BOARD_PWM_PORT, 14);
+VAPI_PWM_AT(bPolPWM, 15);
+VAPI_PWM_AT(bBakclightFreq2Vfreq, 16);
+#undef VAPI_PWM_AT
 static_assert(sizeof(PanelBacklightPWMInfo) == 20, "PanelBacklightPWMInfo is 20 bytes");
 
 // ---- gamma ----
@@ -309,8 +351,22 @@ struct VAPI_COLOR_MATRIX {
     S16 tSVColorCorrectionMatrix[32];
     S16 tVgaColorCorrectionMatrix[32];
 };
-static_assert(offsetof(VAPI_COLOR_MATRIX, tDefaultColorCorrectionMatrix) == 36, "default matrix");
-static_assert(offsetof(VAPI_COLOR_MATRIX, tVgaColorCorrectionMatrix) == 676, "VGA matrix");
+#define VAPI_MATRIX_AT(member, pos) \
+    static_assert(offsetof(VAPI_COLOR_MATRIX, member) == (pos), #member)
+VAPI_MATRIX_AT(tSDTVYuv2rgb, 0);
+VAPI_MATRIX_AT(tHDTVYuv2rgb, 18);
+VAPI_MATRIX_AT(tDefaultColorCorrectionMatrix, 36);
+VAPI_MATRIX_AT(tHDTVColorCorrectionMatrix, 100);
+VAPI_MATRIX_AT(tSDTVColorCorrectionMatrix, 164);
+VAPI_MATRIX_AT(tATVColorCorrectionMatrix, 228);
+VAPI_MATRIX_AT(tSDYPbPrColorCorrectionMatrix, 292);
+VAPI_MATRIX_AT(tHDYPbPrColorCorrectionMatrix, 356);
+VAPI_MATRIX_AT(tHDHdmiColorCorrectionMatrix, 420);
+VAPI_MATRIX_AT(tSDHdmiColorCorrectionMatrix, 484);
+VAPI_MATRIX_AT(tAVColorCorrectionMatrix, 548);
+VAPI_MATRIX_AT(tSVColorCorrectionMatrix, 612);
+VAPI_MATRIX_AT(tVgaColorCorrectionMatrix, 676);
+#undef VAPI_MATRIX_AT
 static_assert(sizeof(VAPI_COLOR_MATRIX) == 740, "VAPI_COLOR_MATRIX is 740 bytes");
 
 // ---- automatic noise reduction ----
@@ -323,6 +379,9 @@ struct VAPI_AUTO_NR_INIT_PARAM {
     U16 HIGH2MID_THR;
     U8 DEBUG_LEVEL;
 };
+static_assert(offsetof(VAPI_AUTO_NR_INIT_PARAM, MID2LOW_THR) == 2, "MID2LOW_THR");
+static_assert(offsetof(VAPI_AUTO_NR_INIT_PARAM, MID2HIGH_THR) == 4, "MID2HIGH_THR");
+static_assert(offsetof(VAPI_AUTO_NR_INIT_PARAM, HIGH2MID_THR) == 6, "HIGH2MID_THR");
 static_assert(offsetof(VAPI_AUTO_NR_INIT_PARAM, DEBUG_LEVEL) == 8, "DEBUG_LEVEL");
 static_assert(sizeof(VAPI_AUTO_NR_INIT_PARAM) == 10, "VAPI_AUTO_NR_INIT_PARAM is 10 bytes");
 
@@ -337,4 +396,6 @@ struct OD_TABLE_t {
     U8 u8Channel2[kOdChannelBytes];
     U8 u8Channel3[kOdChannelBytes];
 };
+static_assert(offsetof(OD_TABLE_t, u8Channel2) == 1056, "u8Channel2");
+static_assert(offsetof(OD_TABLE_t, u8Channel3) == 2112, "u8Channel3");
 static_assert(sizeof(OD_TABLE_t) == 3168, "OD_TABLE_t is 3168 bytes");
