@@ -242,7 +242,11 @@ TEST_F(UsbUpdateTest, IniPartAloneRefreshesTrailersBackupsAndGamma) {
     EXPECT_EQ(Value("/config/model/m.ini", "panel:bPQUseDefaultValue"), "0");
     EXPECT_EQ(Value("/config/panel/A.ini", "gamma_table_0:parameter_g"), "{4, 4}");
     EXPECT_EQ(Value("/config/panel/A.ini", "gamma_table_0:parameter_r"), "{0, 1}");
-    EXPECT_EQ(trace.back(), "sync");
+    // The gamma INI holds one channel: the other two are refused as null.
+    EXPECT_EQ(trace, (std::vector<std::string>{
+                         Cp("/config/DLC/DLC.ini", "/CustomerBackup/DLC/DLC.ini"),
+                         Cp("/config/ColorMatrix/cm.ini", "/CustomerBackup/ColorMatrix/cm.ini"),
+                         "sync", "sync", "sync"}));
     EXPECT_EQ(si->m_pModelIni, nullptr);
 }
 
