@@ -3,7 +3,6 @@
 // The library is a process-wide singleton (SysIniBlock, the SDK log), so each
 // tree is configured by a child run of this same program ("run --json") and
 // the two documents are compared here, call by call and member by member.
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,11 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
+#include "ChildRun.h"
 #include "Tool.h"
-
-extern char** environ;
 
 namespace tool {
 namespace {
@@ -30,57 +27,6 @@ struct ChildRun {
     std::string out, err;
     Json doc;          // the run document, null when there is none
 };
-
-std::string ReadAll(std::FILE* f) {
-    std::string s;
-    std::rewind(f);
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    return s;
-}
-
-std::vector<std::string> SplitWords(const char* text) {
-    std::vector<std::string> words;
-    std::istringstream in(text != nullptr ? text : "");
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
-// Starts "<this program> run --json --root DIR ..." with stdout and stderr
-// into temporary files. When the tool itself runs under an emulator (a
-// cross-built binary under qemu-user), SYSTEMINFO_EMULATOR names the command
-// that runs the children the same way.
-bool Spawn(const std::vector<std::string>& runArgs, pid_t* pid, std::FILE* out, std::FILE* err,
-           std::string* error) {
-    char self[PATH_MAX];
-    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (len <= 0) {
-        *error = "cannot find this program's own path: " + std::string(std::strerror(errno));
-        return false;
-    }
-    self[len] = '\0';
-    std::vector<std::string> argv = SplitWords(std::getenv("SYSTEMINFO_EMULATOR"));
-    const bool emulated = !argv.empty();
-    argv.push_back(self);
-    argv.insert(argv.end(), runArgs.begin(), runArgs.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
-    const int rc = emulated ? posix_spawnp(pid, cargv[0], &actions, nullptr, cargv.data(), environ)
-                            : posix_spawn(pid, cargv[0], &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        *error = "cannot start '" + argv[0] + "': " + std::strerror(rc);
-        return false;
-    }
-    return true;
-}
 
 std::string RealPath(const std::string& dir) {
     char resolved[PATH_MAX];
@@ -114,7 +60,7 @@ bool RunBoth(ChildRun& a, ChildRun& b, const BoardAnswers& answers, std::string*
         if (!ok) break;
         std::vector<std::string> args = {"run", "--json", "--root", runs[i]->dir};
         args.insert(args.end(), answers.asArgs.begin(), answers.asArgs.end());
-        ok = Spawn(args, &pids[i], files[i][0], files[i][1], error);
+        ok = SpawnSelf(args, &pids[i], files[i][0], files[i][1], error);
     }
     // Both run at once; their output goes to files, so neither can block.
     for (int i = 0; i < 2; ++i) {

@@ -105,5 +105,6 @@ extern const Command kSetCommand;
 extern const Command kTunersCommand;
 extern const Command kDiffCommand;
 extern const Command kParamCommand;
+extern const Command kReportCommand;
 
 }  // namespace tool

@@ -11,6 +11,7 @@ namespace {
 const tool::Command* const kCommands[] = {
     &tool::kRunCommand,   &tool::kCheckCommand,  &tool::kCrcCommand,  &tool::kParamCommand,
     &tool::kSetCommand,   &tool::kTunersCommand, &tool::kDiffCommand,
+    &tool::kReportCommand,
 };
 
 void PrintUsage(std::FILE* out) {

@@ -1,0 +1,88 @@
+#include "ChildRun.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+extern char** environ;
+
+namespace tool {
+namespace {
+
+std::vector<std::string> SplitWords(const char* text) {
+    std::vector<std::string> words;
+    std::istringstream in(text != nullptr ? text : "");
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+}  // namespace
+
+bool SpawnSelf(const std::vector<std::string>& args, pid_t* pid, std::FILE* out, std::FILE* err,
+               std::string* error) {
+    char self[PATH_MAX];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) {
+        *error = "cannot find this program's own path: " + std::string(std::strerror(errno));
+        return false;
+    }
+    self[len] = '\0';
+    std::vector<std::string> argv = SplitWords(std::getenv("SYSTEMINFO_EMULATOR"));
+    const bool emulated = !argv.empty();
+    argv.push_back(self);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
+    const int rc = emulated ? posix_spawnp(pid, cargv[0], &actions, nullptr, cargv.data(), environ)
+                            : posix_spawn(pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        *error = "cannot start '" + argv[0] + "': " + std::strerror(rc);
+        return false;
+    }
+    return true;
+}
+
+std::string ReadAll(std::FILE* f) {
+    std::string s;
+    std::rewind(f);
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    return s;
+}
+
+bool RunSelf(const std::vector<std::string>& args, ChildResult* result, std::string* error) {
+    // Files, not pipes: the child can write any amount without blocking.
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    bool ok = out != nullptr && err != nullptr;
+    if (!ok) *error = "cannot create a temporary file: " + std::string(std::strerror(errno));
+    pid_t pid = -1;
+    if (ok) ok = SpawnSelf(args, &pid, out, err, error);
+    if (ok) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result->out = ReadAll(out);
+        result->err = ReadAll(err);
+    }
+    for (std::FILE* f : {out, err})
+        if (f != nullptr) std::fclose(f);
+    return ok;
+}
+
+}  // namespace tool
