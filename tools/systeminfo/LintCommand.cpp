@@ -1,0 +1,87 @@
+// systeminfo lint: every silent loss of a board tree, as file:line findings.
+#include <algorithm>
+#include <cstdio>
+
+#include "Lint.h"
+#include "Tool.h"
+
+namespace tool {
+namespace {
+
+int LintMain(std::vector<std::string>& args) {
+    std::string root, error;
+    BoardAnswers answers;
+    TakeOption(args, "--root", &root, &error);
+    const bool json = TakeFlag(args, "--json");
+    if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
+        return UsageError(kLintCommand, error);
+    if (std::string unknown = UnknownOption(args); !unknown.empty())
+        return UsageError(kLintCommand, unknown);
+    if (!args.empty()) return UsageError(kLintCommand, "unexpected argument '" + args[0] + "'");
+    if (!PrepareBoard(root, answers, &error)) {
+        std::fprintf(stderr, "systeminfo lint: %s\n", error.c_str());
+        return kFatalOrUsage;
+    }
+
+    // The files first: the run leaves the library's state as a start-up does.
+    const std::string userRoot = UserRoot();
+    std::map<std::string, lint::IniText> texts;
+    std::vector<lint::Finding> findings;
+    const lint::Run run = lint::WatchStartUp();
+    lint::CheckFiles(userRoot, run, texts, &findings);
+    lint::CheckReads(run, texts, &findings);
+    std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
+        return a.file != b.file ? a.file < b.file : a.line < b.line;
+    });
+
+    // Files are named as the user named the tree.
+    const std::string shown = root.empty() || root == "/"
+                                  ? std::string()
+                                  : (root.back() == '/' ? root.substr(0, root.size() - 1) : root);
+    bool anyError = false;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const lint::Finding& f : findings) {
+        anyError = anyError || f.severity == lint::Severity::kError;
+        const std::string file = shown + f.file;
+        if (json) {
+            list.push_back(
+                {{"file", file},
+                 {"line", f.line},
+                 {"severity", lint::SeverityName(f.severity)},
+                 {"kind", f.kind},
+                 {"key", f.key.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.key)},
+                 {"message", f.message}});
+        } else {
+            std::printf("%s:%d: %s: %s\n", file.c_str(), f.line, lint::SeverityName(f.severity),
+                        f.message.c_str());
+        }
+    }
+    if (json) std::printf("%s\n", list.dump(2).c_str());
+    std::fflush(stdout);
+    return anyError ? kCheckFailed : kOk;
+}
+
+}  // namespace
+
+const Command kLintCommand = {
+    "lint",
+    "lint [--root DIR] [--json] [board answers]",
+    "report values cut to their member, unknown and missing keys, unloadable or unsigned files",
+    LintMain,
+    "Runs the start-up configuration against the tree as the set would, watching\n"
+    "every key each step reads, and reads the tree's INI files. One line per\n"
+    "finding, 'file:line: severity: message':\n"
+    "  error    a fatal configuration error, a line too long for iniparser (the\n"
+    "           file does not load), a file without a valid checksum trailer\n"
+    "  warning  a value the step stores with loss (too wide for its member, not a\n"
+    "           number, a boolean the reader does not know), a key no step reads\n"
+    "           that is close to a missing key a step does read, a backup that\n"
+    "           differs from its file\n"
+    "  note     a missing key and the default or fallback it takes, a key no step\n"
+    "           reads on this configuration\n"
+    "Keys of the module files are read by other components and are not checked.\n"
+    "With --json, one JSON array of {file, line, severity, kind, key, message}.\n"
+    "Exit status 1 when there is an error. The tree is not changed.\n",
+    true};
+
+}  // namespace tool

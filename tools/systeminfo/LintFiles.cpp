@@ -1,0 +1,193 @@
+// The lint's file checks: lines too long to load, checksum trailers, and
+// backups that are not copies of their files.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "Lint.h"
+#include "SystemInfo.h"
+
+namespace fs = std::filesystem;
+
+namespace tool {
+namespace lint {
+namespace {
+
+std::string Trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return std::string();
+    const size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+bool ReadBytes(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    *out = text.str();
+    return true;
+}
+
+int LastLine(const IniText& t) {
+    int last = 1;
+    for (const auto& e : t.entries) last = std::max(last, e.line);
+    for (const auto& s : t.sectionLines) last = std::max(last, s.second);
+    return last;
+}
+
+// What becomes of a file that does not load, from the run.
+std::string LoadConsequence(const std::string& file, const Run& run) {
+    for (size_t i = 0; i < run.loads.size(); ++i) {
+        const Load& l = run.loads[i];
+        if (l.file != file || l.loaded) continue;
+        if (run.fatal && run.last == Run::Last::kLoad && run.lastIndex == i)
+            return "; the configuration stops (ASSERT FAIL " + run.fatalSignature + " " +
+                   std::to_string(run.fatalLine) + ")";
+        return "; the start-up goes on without it";
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string Lower(const std::string& s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+int IniText::LineOf(const std::string& key) const {
+    const std::string k = Lower(key);
+    int line = 0;
+    // The last one counts, as for iniparser.
+    for (const Entry& e : entries)
+        if (e.key == k) line = e.line;
+    return line;
+}
+
+int IniText::PlaceFor(const std::string& key) const {
+    const std::string k = Lower(key);
+    auto it = sectionLines.find(k.substr(0, k.find(':')));
+    return it != sectionLines.end() ? it->second : 1;
+}
+
+IniText ReadIniText(const std::string& realPath) {
+    IniText t;
+    std::string bytes;
+    if (!ReadBytes(realPath, &bytes)) return t;
+    t.read = true;
+    std::string section, sectionShown;
+    int number = 0;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string raw = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        ++number;
+        if (raw.size() > kMaxLineLength) t.longLines.emplace_back(number, raw.size());
+        const std::string line = Trim(raw);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            const size_t close = line.find(']');
+            sectionShown =
+                Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            section = Lower(sectionShown);
+            t.sectionLines.emplace(section, number);
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string name = Trim(line.substr(0, eq));
+        if (name.empty()) continue;
+        t.entries.push_back({section + ":" + Lower(name), name, sectionShown, number});
+    }
+    return t;
+}
+
+std::vector<std::string> IniFilesOfTree(const std::string& userRoot) {
+    std::vector<std::string> files;
+    const std::string root = userRoot == "/" ? std::string() : userRoot;
+    std::error_code ec;
+    for (const char* top : {"/config", "/Customer", "/CustomerBackup"}) {
+        const fs::path dir = root + top;
+        if (!fs::is_directory(dir, ec)) continue;
+        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (!it->is_regular_file(ec) || it->path().extension() != ".ini") continue;
+            files.push_back(it->path().string().substr(root.size()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void CheckFiles(const std::string& userRoot, const Run& run, std::map<std::string, IniText>& texts,
+                std::vector<Finding>* out) {
+    const std::string root = userRoot == "/" ? std::string() : userRoot;
+    SystemInfo* si = SystemInfo::GetInstance();
+    const auto pairs = BackupPairs(userRoot);
+    auto valid = [&](const std::string& f) { return si->iniparser_CheckCS(f.c_str()) == 1; };
+    auto backupOf = [&](const std::string& f) -> const std::string* {
+        for (const auto& p : pairs)
+            if (p.first == f) return &p.second;
+        return nullptr;
+    };
+    auto fileOf = [&](const std::string& b) -> const std::string* {
+        for (const auto& p : pairs)
+            if (p.second == b) return &p.first;
+        return nullptr;
+    };
+
+    for (const std::string& file : IniFilesOfTree(userRoot)) {
+        IniText& text = texts[file] = ReadIniText(root + file);
+        for (const auto& [line, length] : text.longLines)
+            out->push_back({file, line, Severity::kError, "long-line", "",
+                            "line of " + std::to_string(length) + " characters, longer than the " +
+                                std::to_string(kMaxLineLength) +
+                                " iniparser reads: the whole file does not load" +
+                                LoadConsequence(file, run)});
+
+        const bool isBackup = file.compare(0, 16, "/CustomerBackup/") == 0;
+        if (isBackup) {
+            const std::string* of = fileOf(file);
+            if (!valid(file) && (of == nullptr || valid(*of)))
+                out->push_back({file, LastLine(text), Severity::kWarning, "trailer", "",
+                                of != nullptr ? "no valid checksum trailer: the start-up check "
+                                                "replaces this backup with a copy of " +
+                                                    *of
+                                              : "no valid checksum trailer"});
+            continue;
+        }
+        const std::string* backup = backupOf(file);
+        if (!valid(file)) {
+            std::string message = "no valid checksum trailer";
+            if (backup != nullptr && valid(*backup))
+                message += ": the start-up check restores " + *backup +
+                           " over this file, and changes made since are lost";
+            else if (backup != nullptr)
+                message += ", and no valid backup at " + *backup + ": the set does not start";
+            out->push_back({file, LastLine(text), Severity::kError, "trailer", "", message});
+            continue;
+        }
+        if (backup == nullptr) continue;
+        std::string mine, theirs;
+        ReadBytes(root + file, &mine);
+        if (!ReadBytes(root + *backup, &theirs)) {
+            out->push_back({file, 1, Severity::kNote, "backup", "",
+                            "no backup at " + *backup + "; the start-up check makes one"});
+        } else if (valid(*backup) && mine != theirs) {
+            out->push_back({*backup, 1, Severity::kWarning, "backup", "",
+                            "differs from " + file +
+                                "; both are valid, so the start-up check keeps both, and a "
+                                "later restore brings this copy back"});
+        }
+    }
+}
+
+}  // namespace lint
+}  // namespace tool
