@@ -105,6 +105,7 @@ extern const Command kSetCommand;
 extern const Command kTunersCommand;
 extern const Command kDiffCommand;
 extern const Command kParamCommand;
+extern const Command kLintCommand;
 extern const Command kReportCommand;
 
 }  // namespace tool

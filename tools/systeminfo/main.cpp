@@ -10,7 +10,7 @@ namespace {
 
 const tool::Command* const kCommands[] = {
     &tool::kRunCommand,   &tool::kCheckCommand,  &tool::kCrcCommand,  &tool::kParamCommand,
-    &tool::kSetCommand,   &tool::kTunersCommand, &tool::kDiffCommand,
+    &tool::kSetCommand,   &tool::kTunersCommand, &tool::kDiffCommand,  &tool::kLintCommand,
     &tool::kReportCommand,
 };
 
