@@ -45,7 +45,8 @@ TEST_F(IntegrityCommandsTest, CheckReportsRepairsAndEndsFatallyWhenItCannot) {
     r = Tool({"check", "--root", board.Root()});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("backed up /config/DLC/DLC.ini to /CustomerBackup/DLC/DLC.ini\n"
-                            "restored " + panel + " from /CustomerBackup/panel/PNL_KR55_1920x1080.ini\n"),
+                            "restored " +
+                            panel + " from /CustomerBackup/panel/PNL_KR55_1920x1080.ini\n"),
               std::string::npos)
         << r.output;
     EXPECT_EQ(board.Read(panel), board.Read("/CustomerBackup/panel/PNL_KR55_1920x1080.ini"));
@@ -56,6 +57,20 @@ TEST_F(IntegrityCommandsTest, CheckReportsRepairsAndEndsFatallyWhenItCannot) {
     EXPECT_NE(r.output.find(testsupport::FatalLine("VAPI_BOOL SystemInfo::CheckIniCS()", 946)),
               std::string::npos)
         << r.output;
+}
+
+TEST_F(IntegrityCommandsTest, CheckExits1WhenARepairDidNotTake) {
+    // No folder for the DLC copy: the copy command fails, and the shell's
+    // status is not looked at.
+    board.Remove("/CustomerBackup/DLC");
+    Damage(panel);
+    testsupport::CommandResult r = Tool({"check", "--root", board.Root()});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("NOT backed up /config/DLC/DLC.ini to /CustomerBackup/DLC/DLC.ini"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("restored " + panel + " from"), std::string::npos) << r.output;
+    EXPECT_FALSE(board.Exists("/CustomerBackup/DLC/DLC.ini"));
 }
 
 TEST_F(IntegrityCommandsTest, CrcChecksAndSignsFilesWithExitStatus) {

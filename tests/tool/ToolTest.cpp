@@ -4,10 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "BoardTree.h"
 
@@ -78,8 +77,8 @@ void RemoveLine(const BoardTree& board, const std::string& file, const std::stri
     std::string out, line;
     bool removed = false;
     while (std::getline(in, line)) {
-        if (line.compare(0, key.size(), key) == 0 && (line.size() == key.size() || line[key.size()] == ' ' ||
-                                                      line[key.size()] == '=')) {
+        if (line.compare(0, key.size(), key) == 0 &&
+            (line.size() == key.size() || line[key.size()] == ' ' || line[key.size()] == '=')) {
             removed = true;
             continue;
         }
@@ -126,7 +125,8 @@ TEST_F(ToolTest, RunOnExampleBoardPrintsOneJsonDocument) {
         EXPECT_TRUE(c["call"].is_string());
         EXPECT_TRUE(c["args"].is_array());
     }
-    EXPECT_EQ(doc["calls"][0], json::parse(R"({"call": "vapi_system::SetCompileFlag", "args": [5]})"));
+    EXPECT_EQ(doc["calls"][0],
+              json::parse(R"({"call": "vapi_system::SetCompileFlag", "args": [5]})"));
     // The configuration ran to its end.
     EXPECT_NE(FindCall(doc, "vapi_syscfg_fetch::SetCISlotCount"), nullptr);
     // The library's own log lines went to stderr, not into the document.
@@ -149,6 +149,13 @@ TEST_F(ToolTest, RunTextShowsCallsWithMembersInRecordOrder) {
     EXPECT_NE(r.out.find("vapi_syscfg_fetch::SetCISlotCount\n  arg0 = 1\n"), std::string::npos);
     // Texts are quoted.
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  +[A-Za-z0-9_\\[\\]]+ = \"[^\"]*\"\n")));
+    // Nothing but the listing: the library's lines, the last one without its
+    // newline, are on stderr and end there.
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        ASSERT_TRUE(std::regex_match(line, std::regex("[A-Za-z_]+::[A-Za-z_0-9]+|  .*"))) << line;
+    EXPECT_NE(r.err.find("pOverDriverBinIniName = /config/od/OD_KR55.bin\n"), std::string::npos)
+        << r.err;
 }
 
 struct BrokenCase {
@@ -193,7 +200,8 @@ TEST_F(ToolTest, BrokenTreeEndsWithTheFatalLineAndStatus2) {
 
         SplitCommandResult text = Tool({"run", "--root", broken.Root()});
         EXPECT_EQ(text.status, 2);
-        EXPECT_NE(text.out.find(fatalLine), std::string::npos) << text.out;
+        EXPECT_NE(text.err.find(fatalLine), std::string::npos) << text.err;
+        EXPECT_EQ(text.out.rfind("vapi_system::SetCompileFlag\n", 0), 0u) << text.out;
     }
 }
 
@@ -264,7 +272,8 @@ TEST_F(ToolTest, DiffShowsExactlyTheChangedPanelMember) {
     EXPECT_EQ(call["call"], "vapi_syscfg_fetch::SetPanelInfoCfg");
     ASSERT_EQ(call["members"].size(), 1u) << call.dump(2);
     const json& m = call["members"][0];
-    EXPECT_TRUE(std::regex_match(m["member"].get<std::string>(), std::regex("arg[0-9]+\\.u32DutyPWM")))
+    EXPECT_TRUE(
+        std::regex_match(m["member"].get<std::string>(), std::regex("arg[0-9]+\\.u32DutyPWM")))
         << m["member"];
     EXPECT_EQ(m["b"], 12345);
     EXPECT_NE(m["a"], 12345);
@@ -312,12 +321,13 @@ TEST_F(ToolTest, CmdlineOptionStandsInForTheTreesOwnAndLeavesItUntouched) {
     EXPECT_EQ(fromTree.status, 2);
     EXPECT_EQ(Document(fromTree)["fatal"]["line"], 6269);
 
-    SplitCommandResult given = Tool({"run", "--root", Root(), "--json", "--cmdline", "console=ttyS0 quiet"});
+    SplitCommandResult given =
+        Tool({"run", "--root", Root(), "--json", "--cmdline", "console=ttyS0 quiet"});
     EXPECT_EQ(given.status, 0) << given.err;
     EXPECT_EQ(Document(given)["status"], "ok");
 
-    SplitCommandResult factory =
-        Tool({"run", "--root", testsupport::ExampleBoardDir(), "--json", "--cmdline", "FAC_BOOT=P:1;"});
+    SplitCommandResult factory = Tool(
+        {"run", "--root", testsupport::ExampleBoardDir(), "--json", "--cmdline", "FAC_BOOT=P:1;"});
     EXPECT_EQ(factory.status, 2);
     EXPECT_EQ(Document(factory)["fatal"]["line"], 6269);
     EXPECT_NE(factory.err.find("Field_P = 1"), std::string::npos) << factory.err;
@@ -337,11 +347,11 @@ TEST_F(ToolTest, ProjectIdInFlashSelectsTheModel) {
         int fatalLine;  // 0: none
     };
     const Case cases[] = {
-        {{}, 0, 0},                          // erased flash: above the maximum twice, model 1
+        {{}, 0, 0},  // erased flash: above the maximum twice, model 1
         {{"--project-id", "1"}, 0, 0},
-        {{"--project-id", "2"}, 2, 6206},   // Model_2 does not load
+        {{"--project-id", "2"}, 2, 6206},                              // Model_2 does not load
         {{"--project-id", "9", "--backup-project-id", "2"}, 2, 6206},  // backup copy read
-        {{"--project-id", "9"}, 0, 0},      // both above the maximum: model 1
+        {{"--project-id", "9"}, 0, 0},  // both above the maximum: model 1
         {{"--project-id", "0", "--backup-project-id", "0"}, 2, 6204},  // no Model_0
     };
     for (const Case& c : cases) {
@@ -396,20 +406,22 @@ TEST_F(ToolTest, TunersTableAndConflicts) {
 TEST_F(ToolTest, TunersWithoutModeFileFollowTheSdkSupportAndRoutes) {
     Root();
     RemoveLine(board_, "/config/model/Customer_KR55.ini", "TunerTableName");
-    SplitCommandResult r = Tool({"tuners", "--root", Root(), "--dtv", "DVBC,0x40", "--route", "0=DVBT2",
-                                 "--route", "3=16"});
+    SplitCommandResult r = Tool({"tuners", "--root", Root(), "--dtv", "DVBC,0x40", "--route",
+                                 "0=DVBT2", "--route", "3=16"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1 tuner\n  tuner 1: ATV DVBS DVBS2 DVBC\nroute 0: DVBT2\nroute 3: ISDB\n");
 
     // A route mask the library does not know ends the configuration.
     SplitCommandResult bad = Tool({"tuners", "--root", Root(), "--route", "1=3"});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.err.find("GetDTVRouteEnumByRouteIndex(U8) const 7330"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("GetDTVRouteEnumByRouteIndex(U8) const 7330"), std::string::npos)
+        << bad.err;
 }
 
 // The member of the first call of that name whose path ends in member, from
 // a run of the tree.
-json RunMember(const std::string& root, const std::string& call, size_t arg, const std::string& member) {
+json RunMember(const std::string& root, const std::string& call, size_t arg,
+               const std::string& member) {
     SplitCommandResult r = Tool({"run", "--root", root, "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
     json doc = Document(r);
@@ -430,7 +442,8 @@ TEST_F(ToolTest, SetEditsTakeEffectAndLeaveAValidTrailer) {
     board_.Write("/config/panel/PNL_B.ini", board_.Read(panel));
     SetIniValue(board_, "/config/panel/PNL_B.ini", "panel", "u32DutyPWM", "222");
     board_.Write("/config/model/Customer_B.ini", board_.Read(model));
-    SetIniValue(board_, "/config/model/Customer_B.ini", "panel", "m_pPanelName", "/config/panel/PNL_B.ini");
+    SetIniValue(board_, "/config/model/Customer_B.ini", "panel", "m_pPanelName",
+                "/config/panel/PNL_B.ini");
     SetIniValue(board_, "/config/panel/PNL_B.ini", "panel", "u16DivPWM", "7");
     for (const char* file : {"/config/panel/PNL_B.ini", "/config/model/Customer_B.ini"})
         ASSERT_EQ(Tool({"crc", "update", "--root", Root(), file}).status, 0);
@@ -438,18 +451,39 @@ TEST_F(ToolTest, SetEditsTakeEffectAndLeaveAValidTrailer) {
     struct Case {
         std::vector<std::string> args;
         std::string file, key, value;
-        size_t arg;          // argument of SetPanelInfoCfg that shows the edit
+        size_t arg;  // argument of SetPanelInfoCfg that shows the edit
         const char* member;
         json expected;
     };
     const Case cases[] = {
-        {{"panel", "panel:u32DutyPWM", "500"}, panel, "panel:u32DutyPWM", "500", 3, "u32DutyPWM", 500},
-        {{"model-name", "/config/model/Customer_B.ini"}, "/config/sys.ini", "model:gModelName",
-         "/config/model/Customer_B.ini", 3, "u16DivPWM", 7},
-        {{"panel-name", panel}, "/config/model/Customer_B.ini", "panel:m_pPanelName", panel, 3,
-         "u32DutyPWM", 500},
-        {{"model", "panel:m_pPanelName", "/config/panel/PNL_B.ini"}, "/config/model/Customer_B.ini",
-         "panel:m_pPanelName", "/config/panel/PNL_B.ini", 3, "u32DutyPWM", 222},
+        {{"panel", "panel:u32DutyPWM", "500"},
+         panel,
+         "panel:u32DutyPWM",
+         "500",
+         3,
+         "u32DutyPWM",
+         500},
+        {{"model-name", "/config/model/Customer_B.ini"},
+         "/config/sys.ini",
+         "model:gModelName",
+         "/config/model/Customer_B.ini",
+         3,
+         "u16DivPWM",
+         7},
+        {{"panel-name", panel},
+         "/config/model/Customer_B.ini",
+         "panel:m_pPanelName",
+         panel,
+         3,
+         "u32DutyPWM",
+         500},
+        {{"model", "panel:m_pPanelName", "/config/panel/PNL_B.ini"},
+         "/config/model/Customer_B.ini",
+         "panel:m_pPanelName",
+         "/config/panel/PNL_B.ini",
+         3,
+         "u32DutyPWM",
+         222},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -457,7 +491,8 @@ TEST_F(ToolTest, SetEditsTakeEffectAndLeaveAValidTrailer) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         SplitCommandResult r = Tool(args);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(r.out, c.file + ": " + c.key + " = \"" + c.value + "\", checksum trailer valid\n");
+        EXPECT_EQ(r.out,
+                  c.file + ": " + c.key + " = \"" + c.value + "\", checksum trailer valid\n");
         EXPECT_EQ(Tool({"crc", "check", "--root", Root(), c.file}).status, 0);
         EXPECT_EQ(RunMember(Root(), panelInfo, c.arg, c.member), c.expected);
     }
@@ -469,8 +504,9 @@ TEST_F(ToolTest, SetThatDoesNotTakeExits1AndLeavesTheFile) {
     const std::string before = board_.Read(panel);
     SplitCommandResult missing = Tool({"set", "--root", Root(), "panel", "panel:noSuchKey", "1"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.out.find("ERROR: The key is empty."), std::string::npos) << missing.out;
-    EXPECT_NE(missing.err.find("panel:noSuchKey was not written"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("ERROR: The key is empty."), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("panel:noSuchKey was not written"), std::string::npos)
+        << missing.err;
     EXPECT_EQ(board_.Read(panel), before);
 
     // Selection by project id: the edit needs the identifier the set read.
@@ -479,14 +515,15 @@ TEST_F(ToolTest, SetThatDoesNotTakeExits1AndLeavesTheFile) {
     const std::string target = "/config/model/Customer_KR55.ini";
     SplitCommandResult noId = Tool({"set", "--root", Root(), "model-name", target});
     EXPECT_EQ(noId.status, 1);
-    EXPECT_NE(noId.out.find("ERROR: The project id is wrong."), std::string::npos) << noId.out;
+    EXPECT_NE(noId.err.find("ERROR: The project id is wrong."), std::string::npos) << noId.err;
     EXPECT_NE(noId.err.find("--project-id"), std::string::npos) << noId.err;
 
-    SplitCommandResult withId =
-        Tool({"set", "--root", Root(), "--project-id", "2", "model-name", "/config/model/other.ini"});
+    SplitCommandResult withId = Tool(
+        {"set", "--root", Root(), "--project-id", "2", "model-name", "/config/model/other.ini"});
     EXPECT_EQ(withId.status, 0) << withId.out << withId.err;
-    EXPECT_EQ(withId.out, "/config/sys.ini: select_model_via_project_id:Model_2 = "
-                          "\"/config/model/other.ini\", checksum trailer valid\n");
+    EXPECT_EQ(withId.out,
+              "/config/sys.ini: select_model_via_project_id:Model_2 = "
+              "\"/config/model/other.ini\", checksum trailer valid\n");
 }
 
 }  // namespace

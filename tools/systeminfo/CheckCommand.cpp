@@ -11,13 +11,14 @@ namespace {
 
 int CheckMain(std::vector<std::string>& args) {
     std::string root, error;
-    TakeOption(args, "--root", &root, &error);
+    TakeRoot(args, &root, &error);
     if (!error.empty()) return UsageError(kCheckCommand, error);
     if (std::string unknown = UnknownOption(args); !unknown.empty())
         return UsageError(kCheckCommand, unknown);
     if (!args.empty()) return UsageError(kCheckCommand, "unexpected argument '" + args[0] + "'");
 
     if (!root.empty()) SetBoardRoot(root);
+    SendLibraryOutputToStderr();
     EndFatalWithStatus();
 
     SystemInfo* si = SystemInfo::GetInstance();
@@ -27,30 +28,47 @@ int CheckMain(std::vector<std::string>& args) {
     si->m_pModelIni = ini::Load(ini::GetString(si->m_pSysIni, "model:gModelName", ""));
     std::vector<integrity::RepairDone> done;
     integrity::CheckIniSet(*si, &done);
-    std::fflush(stdout);
+    EndLibraryOutput();
 
+    // The check does not look at how its copy commands ended (a missing
+    // backup folder, a read-only tree); a repair counts once its result is
+    // valid on disk.
+    int status = kOk;
     for (const integrity::RepairDone& r : done) {
-        if (r.action == integrity::Repair::kRestore)
-            std::printf("restored %s from %s\n", r.file.c_str(), r.backup.c_str());
+        const bool restore = r.action == integrity::Repair::kRestore;
+        const std::string& target = restore ? r.file : r.backup;
+        const bool ok = si->iniparser_CheckCS(target.c_str()) == 1;
+        if (!ok) status = kCheckFailed;
+        if (restore)
+            std::fprintf(Out(),
+                         ok ? "restored %s from %s\n" : "NOT restored %s from %s: still damaged\n",
+                         r.file.c_str(), r.backup.c_str());
         else
-            std::printf("backed up %s to %s\n", r.file.c_str(), r.backup.c_str());
+            std::fprintf(
+                Out(),
+                ok ? "backed up %s to %s\n" : "NOT backed up %s to %s: copy damaged or missing\n",
+                r.file.c_str(), r.backup.c_str());
     }
-    if (done.empty()) std::printf("all files and backups valid\n");
+    if (done.empty()) std::fprintf(Out(), "all files and backups valid\n");
+    std::fflush(Out());
     if (si->m_pSysIni != nullptr) iniparser_freedict(si->m_pSysIni);
     si->m_pSysIni = nullptr;
     delete si;
-    return kOk;
+    return status;
 }
 
 }  // namespace
 
 const Command kCheckCommand = {
-    "check", "check [--root DIR]",
-    "run the start-up integrity check and print what it repaired", CheckMain,
+    "check", "check [--root DIR]", "run the start-up integrity check and print what it repaired",
+    CheckMain,
     "Checks the trailers of sys.ini, board.ini and the model, DLC, colour-matrix,\n"
     "panel and PC-mode INI files and of their copies under /CustomerBackup;\n"
     "restores a damaged file from a valid copy, or copies a valid file over a\n"
-    "damaged or missing copy. A file and copy both damaged is a fatal\n"
-    "configuration error (status 2).\n"};
+    "damaged or missing copy, and prints each repair. Status 1 when a repair did\n"
+    "not take (the copy it made is still damaged or missing), 2 when a file and\n"
+    "its copy are both damaged, sys.ini or board.ini (they have no copy) is\n"
+    "damaged, or a name the check needs is missing: a fatal configuration error.\n"
+    "The library's own lines (copy commands included) go to stderr.\n"};
 
 }  // namespace tool

@@ -10,7 +10,7 @@ namespace {
 
 int CrcMain(std::vector<std::string>& args) {
     std::string root, error;
-    TakeOption(args, "--root", &root, &error);
+    TakeRoot(args, &root, &error);
     if (!error.empty()) return UsageError(kCrcCommand, error);
     if (args.empty()) return UsageError(kCrcCommand, "check or update?");
     const std::string action = args[0];

@@ -33,7 +33,7 @@ constexpr long kDefaultByteCount = 16;
 int ParamMain(std::vector<std::string>& args) {
     std::string root, type, sizeText, error;
     BoardAnswers answers;
-    TakeOption(args, "--root", &root, &error);
+    TakeRoot(args, &root, &error);
     const bool hasType = TakeOption(args, "--type", &type, &error);
     const bool hasSize = TakeOption(args, "--size", &sizeText, &error);
     const bool json = TakeFlag(args, "--json");
@@ -106,7 +106,7 @@ int ParamMain(std::vector<std::string>& args) {
         value = v;
         text = std::to_string(v);
     }
-    std::fflush(stdout);
+    EndLibraryOutput();
 
     if (json) {
         Json doc = {{"key", key}, {"type", type}, {"value", value}, {"status", StatusName(status)}};

@@ -12,7 +12,7 @@ namespace {
 int RunMain(std::vector<std::string>& args) {
     std::string root, error;
     BoardAnswers answers;
-    TakeOption(args, "--root", &root, &error);
+    TakeRoot(args, &root, &error);
     const bool json = TakeFlag(args, "--json");
     if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
         return UsageError(kRunCommand, error);
@@ -24,13 +24,13 @@ int RunMain(std::vector<std::string>& args) {
         std::fprintf(stderr, "systeminfo run: %s\n", error.c_str());
         return kFatalOrUsage;
     }
-    if (json) SendLibraryOutputToStderr();
+    SendLibraryOutputToStderr();
     EndFatalWithCallLog(json);
 
     SystemInfo* si = SystemInfo::GetInstance();
     si->PreSetSystemInfo();
     si->SetSystemInfo();
-    std::fflush(stdout);
+    EndLibraryOutput();
 
     sdkstub::Json calls = sdkstub::CallsToJson();
     MapOverlayPaths(calls);
@@ -46,8 +46,10 @@ int RunMain(std::vector<std::string>& args) {
 }  // namespace
 
 const Command kRunCommand = {
-    "run", "run [--root DIR] [--json] [board answers]",
-    "run the start-up configuration and print every SDK call", RunMain,
+    "run",
+    "run [--root DIR] [--json] [board answers]",
+    "run the start-up configuration and print every SDK call",
+    RunMain,
     "Prints one block per SDK call in order: the call, then its arguments\n"
     "indented, records as 'member = value' in record order. With --json, one\n"
     "document on stdout: {\"status\": \"ok\"|\"fatal\", \"calls\": [...], \"fatal\":\n"

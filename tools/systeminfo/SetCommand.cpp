@@ -65,29 +65,33 @@ bool EditedFile(SystemInfo& si, Edit edit, const std::string& key, std::string* 
 
 int SetMain(std::vector<std::string>& args) {
     std::string root, id, error;
-    TakeOption(args, "--root", &root, &error);
+    TakeRoot(args, &root, &error);
     const bool hasId = TakeOption(args, "--project-id", &id, &error);
     if (!error.empty()) return UsageError(kSetCommand, error);
     long projectId = 0;
     if (hasId && !ParseNumber(id, 1, 0xFFFE, &projectId))
-        return UsageError(kSetCommand, "--project-id needs a number from 1 to 65534, not '" + id + "'");
+        return UsageError(kSetCommand,
+                          "--project-id needs a number from 1 to 65534, not '" + id + "'");
     if (std::string unknown = UnknownOption(args); !unknown.empty())
         return UsageError(kSetCommand, unknown);
-    if (args.empty()) return UsageError(kSetCommand, "needs what to set: panel, model, panel-name or model-name");
+    if (args.empty())
+        return UsageError(kSetCommand, "needs what to set: panel, model, panel-name or model-name");
 
     const EditName* edit = nullptr;
     for (const EditName& e : kEdits)
         if (args[0] == e.name) edit = &e;
     if (edit == nullptr) return UsageError(kSetCommand, "cannot set '" + args[0] + "'");
     if (args.size() != edit->operands + 1)
-        return UsageError(kSetCommand, std::string(edit->name) +
-                                           (edit->operands == 2 ? " needs KEY VALUE" : " needs PATH"));
+        return UsageError(
+            kSetCommand,
+            std::string(edit->name) + (edit->operands == 2 ? " needs KEY VALUE" : " needs PATH"));
     const std::string key = edit->operands == 2 ? args[1] : std::string();
     const std::string value = args.back();
     if (edit->operands == 2 && key.find(':') == std::string::npos)
         return UsageError(kSetCommand, "KEY is written SECTION:NAME, not '" + key + "'");
 
     if (!root.empty()) SetBoardRoot(root);
+    SendLibraryOutputToStderr();
     EndFatalWithStatus();
     SystemInfo* si = SystemInfo::GetInstance();
     // What LoadIniFile would have read from flash at start-up.
@@ -95,17 +99,26 @@ int SetMain(std::vector<std::string>& args) {
 
     VAPI_BOOL done = 0;
     switch (edit->edit) {
-        case Edit::kPanel: done = si->IniUpdatePanelini(key.c_str(), value.c_str()); break;
-        case Edit::kModel: done = si->IniUpdateCustomerini(key.c_str(), value.c_str()); break;
-        case Edit::kPanelName: done = si->IniUpdatePanelName(value.c_str()); break;
-        case Edit::kModelName: done = si->IniUpdateModelName(value.c_str()); break;
+        case Edit::kPanel:
+            done = si->IniUpdatePanelini(key.c_str(), value.c_str());
+            break;
+        case Edit::kModel:
+            done = si->IniUpdateCustomerini(key.c_str(), value.c_str());
+            break;
+        case Edit::kPanelName:
+            done = si->IniUpdatePanelName(value.c_str());
+            break;
+        case Edit::kModelName:
+            done = si->IniUpdateModelName(value.c_str());
+            break;
     }
-    std::fflush(stdout);
+    EndLibraryOutput();
     int status = kOk;
     std::string file, editedKey;
     if (done != 1) {
-        std::fprintf(stderr, "systeminfo set: the edit was refused%s\n",
-                     hasId ? "" : " (when sys.ini selects the model by project id, give --project-id N)");
+        std::fprintf(
+            stderr, "systeminfo set: the edit was refused%s\n",
+            hasId ? "" : " (when sys.ini selects the model by project id, give --project-id N)");
         status = kCheckFailed;
     } else if (!EditedFile(*si, edit->edit, key, &file, &editedKey)) {
         std::fprintf(stderr, "systeminfo set: cannot find the edited file again\n");
@@ -127,11 +140,11 @@ int SetMain(std::vector<std::string>& args) {
                          file.c_str());
             status = kCheckFailed;
         } else {
-            std::printf("%s: %s = \"%s\", checksum trailer valid\n", file.c_str(), editedKey.c_str(),
-                        value.c_str());
+            std::fprintf(Out(), "%s: %s = \"%s\", checksum trailer valid\n", file.c_str(),
+                         editedKey.c_str(), value.c_str());
         }
     }
-    std::fflush(stdout);
+    std::fflush(Out());
     delete si;
     return status;
 }
@@ -142,8 +155,7 @@ const Command kSetCommand = {
     "set",
     "set [--root DIR] [--project-id N] panel KEY VALUE | model KEY VALUE | panel-name PATH | "
     "model-name PATH",
-    "change one key of the panel or model INI, or which panel or model INI is named",
-    SetMain,
+    "change one key of the panel or model INI, or which panel or model INI is named", SetMain,
     "  panel KEY VALUE    a key of the panel INI the model INI names (KEY: section:name)\n"
     "  model KEY VALUE    a key of the model INI sys.ini selects\n"
     "  panel-name PATH    which panel INI the model INI names\n"

@@ -1,5 +1,6 @@
 #include "Tool.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "IniAccess.h"
 #include "Output.h"
@@ -25,9 +27,12 @@ std::FILE* g_out = stdout;
 bool g_fatalJson = false;
 std::string g_userRoot;  // real path of the tree the user named
 std::string g_overlay;   // temporary root standing in for it, or empty
+std::thread g_relay;     // copies the library's stdout lines to stderr
+char g_lastRelayed = '\0';
 
 void OnFatalWithCallLog(const char* signature, int line) {
     std::fflush(stdout);
+    EndLibraryOutput();
     sdkstub::Json calls = sdkstub::CallsToJson();
     MapOverlayPaths(calls);
     if (g_fatalJson)
@@ -42,6 +47,7 @@ void OnFatalWithCallLog(const char* signature, int line) {
 
 void OnFatalWithStatus(const char*, int) {
     std::fflush(stdout);
+    EndLibraryOutput();
     std::fflush(Out());
     RemoveOverlay();
     std::_Exit(kFatalOrUsage);
@@ -57,8 +63,8 @@ std::string RealPath(const std::string& dir) {
 // is written into the user's tree.
 bool BuildOverlay(const std::string& userRoot, const std::string& cmdline, std::string* error) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
-                       "/systeminfo-root-XXXXXX";
+    std::string tmpl =
+        std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/systeminfo-root-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data()) == nullptr) {
@@ -78,7 +84,8 @@ bool BuildOverlay(const std::string& userRoot, const std::string& cmdline, std::
     };
     linkEntries(user, overlay, "proc");
     if (!ec) fs::create_directory(overlay / "proc", ec);
-    if (!ec && fs::is_directory(user / "proc")) linkEntries(user / "proc", overlay / "proc", "cmdline");
+    if (!ec && fs::is_directory(user / "proc"))
+        linkEntries(user / "proc", overlay / "proc", "cmdline");
     if (!ec) {
         std::ofstream out(overlay / "proc" / "cmdline", std::ios::binary | std::ios::trunc);
         out << cmdline << '\n';
@@ -97,7 +104,8 @@ void SetProjectIdInFlash(unsigned primary, unsigned backup) {
     // it; a sys.ini that does not load ends the run in the library anyway.
     dictionary* sys = ini::Load("/config/sys.ini");
     if (sys == nullptr) return;
-    const unsigned addr = ini::GetUnsigned(sys, "select_model_via_project_id:project_id_spi_addr", 0);
+    const unsigned addr =
+        ini::GetUnsigned(sys, "select_model_via_project_id:project_id_spi_addr", 0);
     const unsigned backupAddr =
         ini::GetUnsigned(sys, "select_model_via_project_id:project_id_backup_spi_addr", 0);
     iniparser_freedict(sys);
@@ -186,6 +194,11 @@ std::vector<std::string> TakeOptions(std::vector<std::string>& args, const char*
     return values;
 }
 
+void TakeRoot(std::vector<std::string>& args, std::string* root, std::string* error) {
+    if (TakeOption(args, "--root", root, error) && error->empty() && !fs::is_directory(*root))
+        *error = "no board tree at '" + *root + "'";
+}
+
 bool TakeFlag(std::vector<std::string>& args, const char* name) {
     auto it = std::find(args.begin(), args.end(), name);
     if (it == args.end()) return false;
@@ -245,7 +258,8 @@ bool TakeBoardAnswers(std::vector<std::string>& args, BoardAnswers* answers, std
         for (const std::string& item : SplitList(v)) {
             int mask;
             if (!ParseMask(item, &mask) || mask == 0) {
-                *error = "--dtv: '" + item + "' is neither a standard's name nor a mask from 1 to 255";
+                *error =
+                    "--dtv: '" + item + "' is neither a standard's name nor a mask from 1 to 255";
                 return false;
             }
             masks.insert(mask);
@@ -260,7 +274,8 @@ bool TakeBoardAnswers(std::vector<std::string>& args, BoardAnswers* answers, std
             int mask;
             if (eq == std::string::npos || !ParseNumber(item.substr(0, eq), 0, 255, &idx) ||
                 !ParseMask(item.substr(eq + 1), &mask)) {
-                *error = "--route needs IDX=MASK (route 0-255, mask 0-255 or a name), not '" + item + "'";
+                *error = "--route needs IDX=MASK (route 0-255, mask 0-255 or a name), not '" +
+                         item + "'";
                 return false;
             }
             answers->routeModes[static_cast<int>(idx)] = mask;
@@ -286,7 +301,8 @@ bool PrepareBoard(const std::string& root, const BoardAnswers& answers, std::str
     if (answers.dtvMasks) sdk.supportedDtvMasks = *answers.dtvMasks;
     for (const auto& [idx, mask] : answers.routeModes) sdk.routeModes[idx] = mask;
     if (answers.projectId)
-        SetProjectIdInFlash(*answers.projectId, answers.backupProjectId.value_or(*answers.projectId));
+        SetProjectIdInFlash(*answers.projectId,
+                            answers.backupProjectId.value_or(*answers.projectId));
     else if (answers.backupProjectId)
         SetProjectIdInFlash(0xFFFF, *answers.backupProjectId);
     return true;
@@ -335,7 +351,41 @@ void SendLibraryOutputToStderr() {
         close(saved);
         return;
     }
+    // Through a pipe, so that the last byte is known: the library's last
+    // line may lack its newline, and whatever follows on the terminal
+    // must not run on from it.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        return;
+    }
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    g_relay = std::thread([rd = fds[0]] {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = read(rd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = write(STDERR_FILENO, buf + done, static_cast<size_t>(n - done));
+                if (w < 0 && errno != EINTR) break;
+                if (w > 0) done += w;
+            }
+            g_lastRelayed = buf[n - 1];
+        }
+        close(rd);
+    });
+}
+
+void EndLibraryOutput() {
+    if (!g_relay.joinable()) return;
+    std::fflush(stdout);
+    // The pipe's last writer goes: the relay sees its end. Later library
+    // lines go straight to stderr.
     dup2(STDERR_FILENO, STDOUT_FILENO);
+    g_relay.join();
+    if (g_lastRelayed != '\n' && g_lastRelayed != '\0') std::fputc('\n', stderr);
 }
 
 std::FILE* Out() { return g_out; }

@@ -3,12 +3,11 @@
 
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tool {
 
@@ -37,6 +36,9 @@ bool TakeOption(std::vector<std::string>& args, const char* name, std::string* v
 // Every occurrence of "--name VALUE", in order.
 std::vector<std::string> TakeOptions(std::vector<std::string>& args, const char* name,
                                      std::string* error);
+// Takes "--root DIR" like TakeOption; *error is also set when DIR is not a
+// directory, since a mistyped root would read as a tree without sys.ini.
+void TakeRoot(std::vector<std::string>& args, std::string* root, std::string* error);
 // Removes "--name" from args; whether it was there.
 bool TakeFlag(std::vector<std::string>& args, const char* name);
 // After the options are taken: an error for the first argument left that
@@ -85,9 +87,13 @@ void MapOverlayPaths(nlohmann::ordered_json& json);
 // Removes the overlay root, if any; safe to call more than once.
 void RemoveOverlay();
 
-// From here on the library's stdout lines go to stderr and Out() is the real
-// stdout, so that a JSON document stands alone on stdout.
+// From here on the library's stdout lines (and those of the commands it
+// runs) go to stderr and Out() is the real stdout, so that what the tool
+// prints stands alone on stdout.
 void SendLibraryOutputToStderr();
+// Waits until every line so far is out on stderr, the last one ended by a
+// newline; call before printing to Out(). Safe to call more than once.
+void EndLibraryOutput();
 std::FILE* Out();
 
 // How a fatal configuration error ends a command: with the JSON document of

@@ -25,7 +25,7 @@ std::vector<std::string> SplitNames(const std::string& text) {
 int TunersMain(std::vector<std::string>& args) {
     std::string root, want, error;
     BoardAnswers answers;
-    TakeOption(args, "--root", &root, &error);
+    TakeRoot(args, &root, &error);
     const bool hasWant = TakeOption(args, "--want", &want, &error);
     const bool json = TakeFlag(args, "--json");
     if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
@@ -72,7 +72,7 @@ int TunersMain(std::vector<std::string>& args) {
             if (si->GetDTVRouteEnumByString(known.first) == type) name = known.first;
         routes.emplace_back(entry.first, name);
     }
-    std::fflush(stdout);
+    EndLibraryOutput();
 
     if (json) {
         Json doc = Json::object();
@@ -83,7 +83,8 @@ int TunersMain(std::vector<std::string>& args) {
         }
         if (!routes.empty()) {
             Json list = Json::array();
-            for (const auto& [idx, name] : routes) list.push_back(Json{{"route", idx}, {"standard", name}});
+            for (const auto& [idx, name] : routes)
+                list.push_back(Json{{"route", idx}, {"standard", name}});
             doc["routes"] = std::move(list);
         }
         std::fprintf(Out(), "%s\n", doc.dump(2).c_str());
@@ -111,8 +112,10 @@ int TunersMain(std::vector<std::string>& args) {
 }  // namespace
 
 const Command kTunersCommand = {
-    "tuners", "tuners [--root DIR] [--want STD,STD...] [--json] [board answers]",
-    "print the tuner mode table; with --want, whether those standards conflict", TunersMain,
+    "tuners",
+    "tuners [--root DIR] [--want STD,STD...] [--json] [board answers]",
+    "print the tuner mode table; with --want, whether those standards conflict",
+    TunersMain,
     "Runs the start-up configuration (its log goes to stderr) and prints each\n"
     "tuner with the modes it serves. --want DVBT,DVBC asks whether each standard\n"
     "can have a tuner of its own at the same time, assigned first fit in the order\n"

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
             return tool::kOk;
         }
         const int status = c->main(args);
+        tool::EndLibraryOutput();
         tool::RemoveOverlay();
         return status;
     }
