@@ -1,5 +1,7 @@
 // The picture files of the example board load whole: a line over iniparser's
 // limit, a wrong file length or a bad value would show here first.
+#include <cstdlib>
+
 #include "PictureFixture.h"
 
 namespace {
@@ -54,6 +56,48 @@ TEST_F(ExampleBoardPictureTest, EveryPictureStepFindsItsData) {
     si->SetColorMatrix();
     EXPECT_EQ(Only("vapi_pql::SetColorMatrix").args.at(0).As<VAPI_COLOR_MATRIX>().tSDTVYuv2rgb[3],
               -0x341);
+}
+
+// The host tool lists every picture record of the run member by member.
+TEST(ExampleBoardPictureToolTest, RunShowsEachPictureRecordWithItsMembers) {
+    if (testsupport::ToolPath().empty()) GTEST_SKIP() << "the host tool is not built";
+    const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
+    std::string cmd = emulator != nullptr && emulator[0] != '\0' ? std::string(emulator) + " " : "";
+    cmd += "'" + testsupport::ToolPath() + "' run --root '" + testsupport::ExampleBoardDir() + "'";
+    const testsupport::SplitCommandResult r = testsupport::RunCommandSplit(cmd);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* shown : {
+             "vapi_syscfg_fetch::SetPQAutoNRParam\n  arg0:\n    LOW2MID_THR = 30\n"
+             "    MID2LOW_THR = 25\n    MID2HIGH_THR = 60\n    HIGH2MID_THR = 55\n"
+             "    DEBUG_LEVEL = 0\n",
+             "vapi_syscfg_fetch::SetPanelInfoCfg\n  arg0:\n"
+             "    m_pPanelName = \"PNL_KR55_1920x1080\"\n    m_bPanelDither = 1\n"
+             "    m_ePanelLinkType = 1\n",
+             "    m_wPanelWidth = 1920\n    m_wPanelHeight = 1080\n",
+             "    m_dwPanelMaxDCLK = 160\n    m_dwPanelDCLK = 148\n    m_dwPanelMinDCLK = 130\n",
+             "    bXCOutput120hzSGPanelFlag = 0\n  arg1 = 1\n  arg2 = 1\n  arg3:\n"
+             "    u32PeriodPWM = 757\n    u32DutyPWM = 378\n",
+             "    bPolPWM = 1\n    bBakclightFreq2Vfreq = 0\n"
+             "vapi_syscfg_fetch::SetCustomerPQCfg\n  arg0 = "
+             "\"/config/CUSTOMER_PQ_BIN/Main_Customer.bin\"\n"
+             "  arg1 = 0\n",
+             "vapi_syscfg_fetch::SetFBLModeThreshold\n  arg0 = 148500000\n"
+             "vapi_syscfg_fetch::SetGammaTableCfg\n  arg0[0]:\n    u8RedTable = [0,",
+             "    u8BlueTable = [",
+             "vapi_syscfg_fetch::Set2DOverDriverTableCfg\n  arg0[0]:\n    u8Channel1 = [",
+             "vapi_syscfg_fetch::Set3DSecondOverDriverTableCfg\n  arg0[0]:\n    u8Channel1 = [",
+             "vapi_pql::SetDLCInfo\n  arg0[0]:\n    u32DLCVersionInfo = 0\n    tLumaCurve = [",
+             "  arg0[2]:\n    u32DLCVersionInfo = 0\n",
+             "    bCGCCGainCtrl = 0\n    bEnableBLE = 1\n    bEnableWLE = 0\n",
+             "    tDlcHistogramLimitCurve = [",
+             "    ucDlcDiffBase_H = 20\n",
+             "vapi_pql::SetColorMatrix\n  arg0:\n    tSDTVYuv2rgb = [1634,1192,0,-833,",
+             "    tVgaColorCorrectionMatrix = [",
+             "vapi_pql::SetPQCustomerBinFileFolderPath\n  arg0 = \"",
+             "vapi_syscfg_fetch::SetUseCustomerScreenMuteColorFlag\n  arg0 = ",
+         }) {
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
+    }
 }
 
 }  // namespace
