@@ -35,6 +35,7 @@ struct IniText {
         int line;
     };
     bool read = false;
+    int lines = 0;
     std::vector<Entry> entries;
     std::map<std::string, int> sectionLines;        // lower-case section -> line
     std::vector<std::pair<int, size_t>> longLines;  // line, length

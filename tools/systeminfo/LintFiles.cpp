@@ -32,13 +32,6 @@ bool ReadBytes(const std::string& path, std::string* out) {
     return true;
 }
 
-int LastLine(const IniText& t) {
-    int last = 1;
-    for (const auto& e : t.entries) last = std::max(last, e.line);
-    for (const auto& s : t.sectionLines) last = std::max(last, s.second);
-    return last;
-}
-
 // What becomes of a file that does not load, from the run.
 std::string LoadConsequence(const std::string& file, const Run& run) {
     for (size_t i = 0; i < run.loads.size(); ++i) {
@@ -89,6 +82,7 @@ IniText ReadIniText(const std::string& realPath) {
         const std::string raw = bytes.substr(pos, end - pos);
         pos = end + 1;
         ++number;
+        t.lines = number;
         if (raw.size() > kMaxLineLength) t.longLines.emplace_back(number, raw.size());
         const std::string line = Trim(raw);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
@@ -156,7 +150,7 @@ void CheckFiles(const std::string& userRoot, const Run& run, std::map<std::strin
         if (isBackup) {
             const std::string* of = fileOf(file);
             if (!valid(file) && (of == nullptr || valid(*of)))
-                out->push_back({file, LastLine(text), Severity::kWarning, "trailer", "",
+                out->push_back({file, std::max(text.lines, 1), Severity::kWarning, "trailer", "",
                                 of != nullptr ? "no valid checksum trailer: the start-up check "
                                                 "replaces this backup with a copy of " +
                                                     *of
@@ -171,7 +165,7 @@ void CheckFiles(const std::string& userRoot, const Run& run, std::map<std::strin
                            " over this file, and changes made since are lost";
             else if (backup != nullptr)
                 message += ", and no valid backup at " + *backup + ": the set does not start";
-            out->push_back({file, LastLine(text), Severity::kError, "trailer", "", message});
+            out->push_back({file, std::max(text.lines, 1), Severity::kError, "trailer", "", message});
             continue;
         }
         if (backup == nullptr) continue;
