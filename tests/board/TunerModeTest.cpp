@@ -202,11 +202,25 @@ TEST_F(TunerModeTest, SequenceReadsTheFileNamedByTheModel) {
 }
 
 TEST_F(TunerModeTest, SequenceWithoutTunerFileBuildsTheDefaultRow) {
-    testsupport::WriteMinimalBoard(board);
-    board.Remove("/config/tuner/tuner.ini");
-    sdkstub::Config().supportedDtvMasks = {2, 64};
-    si->SetSystemInfo();
-    EXPECT_EQ(si->GetTunerModeTable(), (Table{{"ATV", "DVBS", "DVBS2", "DVBC"}}));
+    for (bool keyMissing : {false, true}) {
+        SCOPED_TRACE(keyMissing ? "no Pip:TunerTableName" : "named file missing");
+        delete si;
+        si = SystemInfo::GetInstance();
+        testsupport::WriteMinimalBoard(board);
+        if (keyMissing) {
+            std::string model = board.Read("/config/model/m.ini");
+            const std::string key = "TunerTableName = /config/tuner/tuner.ini\n";
+            ASSERT_NE(model.find(key), std::string::npos);
+            model.erase(model.find(key), key.size());
+            board.Write("/config/model/m.ini", model);
+        } else {
+            board.Remove("/config/tuner/tuner.ini");
+        }
+        sdkstub::Reset();
+        sdkstub::Config().supportedDtvMasks = {2, 64};
+        si->SetSystemInfo();
+        EXPECT_EQ(si->GetTunerModeTable(), (Table{{"ATV", "DVBS", "DVBS2", "DVBC"}}));
+    }
 }
 
 }  // namespace
