@@ -26,9 +26,11 @@ struct Field {
     int def;
 };
 
+// clang-format off
 #define PANEL_FIELD(member, lookup, def)                                               \
     Field{#member, offsetof(VAPI_PanelType, member), sizeof(VAPI_PanelType::member), \
           Lookup::lookup, def}
+// clang-format on
 
 // In record order. Booleans named m_b... default to true, ...Flag to false.
 const Field kPanelFields[] = {
