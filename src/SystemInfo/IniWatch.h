@@ -30,6 +30,7 @@ public:
     virtual void StoredIn(size_t bytes) = 0;
     virtual void FallsBackTo(const char* what) = 0;
     virtual void EndsList() = 0;
+    virtual void FillsByteList(size_t entries, int base) = 0;
 };
 
 // Null ends the watch. The watcher must outlive every lookup made while set.
@@ -37,8 +38,10 @@ void SetWatcher(Watcher* watcher);
 Watcher* CurrentWatcher();
 
 // For steps, about the lookup just made: its value is stored truncated into
-// a member of `bytes` bytes; when missing, the step takes `what` instead; or
-// when missing, a list of entries ends there (not a missing key).
+// a member of `bytes` bytes; when missing, the step takes `what` instead;
+// when missing, a list of entries ends there (not a missing key); or it is a
+// list "{a, b, ...}" whose first `entries` items, strtoul(item, base) cut to
+// a byte, fill a member while further items are ignored.
 inline void NoteWidth(size_t bytes) {
     if (Watcher* w = CurrentWatcher()) w->StoredIn(bytes);
 }
@@ -47,6 +50,9 @@ inline void NoteFallback(const char* what) {
 }
 inline void NoteListEnd() {
     if (Watcher* w = CurrentWatcher()) w->EndsList();
+}
+inline void NoteByteList(size_t entries, int base) {
+    if (Watcher* w = CurrentWatcher()) w->FillsByteList(entries, base);
 }
 
 }  // namespace ini

@@ -86,6 +86,7 @@ VAPI_BOOL SystemInfo::qelLoadKEYPADInfo(SAR_KpdRegCfg_t* channels, int keypad) {
         // The tokenizer writes into its text, so it gets a copy of the value.
         std::string list =
             ini::GetString(m_pModelIni, KeypadKey(keypad, "u8KeyThreshold", c).text, "");
+        ini::NoteByteList(kLevels, 16);
         if (list.empty()) {
             std::puts("Get KeyThreshold error!");
             FatalError(kLoadSignature, 5590);
@@ -96,6 +97,7 @@ VAPI_BOOL SystemInfo::qelLoadKEYPADInfo(SAR_KpdRegCfg_t* channels, int keypad) {
         }
 
         list = ini::GetString(m_pModelIni, KeypadKey(keypad, "u8KeyCode", c).text, "");
+        ini::NoteByteList(kLevels, 16);
         if (list.empty()) {
             std::puts("Get KeyCode error!");
             FatalError(kLoadSignature, 5603);

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "BoardTree.h"
 
@@ -106,6 +105,8 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
     Edit(matrix, "tATVColorCorrectionMatrix", "; tATVColorCorrectionMatrix");
     Sign(matrix, "/CustomerBackup/ColorMatrix/ColorMatrix.ini");
     Edit(model, "AVSyncDelay ", "; AVSyncDelay ");
+    // A keypad list with one item more than its eight levels.
+    Edit(model, "A6, 00, 00}", "A6, 00, 00, 46}");
     Sign(model, "/CustomerBackup/model/Customer_KR55.ini");
     // A customer DLC file with a line iniparser cannot read: the model's is used.
     board.Write("/Customer/DLC/DLC.ini",
@@ -135,7 +136,8 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
         const char* text;  // part of the message
     };
     const Expected expected[] = {
-        {panel, LineStarting(planted, "m_bPanelDither"), "warning", "value", "'maybe' is not a boolean"},
+        {panel, LineStarting(planted, "m_bPanelDither"), "warning", "value",
+         "'maybe' is not a boolean"},
         {panel, LineStarting(planted, "m_wPanelWidth"), "warning", "value",
          "m_wPanelWidth = 70000 does not fit its 16-bit member: the SDK receives 4464"},
         {panel, LineStarting(planted, "m_wPanelHieght"), "warning", "unknown-key",
@@ -144,9 +146,11 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
          "tATVColorCorrectionMatrix is missing: the step uses the default correction matrix"},
         {model, LineStarting(board.Read(model), "[MISC]"), "note", "missing-key",
          "MISC:AVSyncDelay is missing: the step takes its default 0"},
+        {model, LineStarting(board.Read(model), "u8KeyCode_1"), "warning", "value",
+         "u8KeyCode_1: 9 items for a member of 8: the last 1 are ignored"},
         {"/Customer/DLC/DLC.ini", 2, "error", "long-line", "line of 1102 characters"},
-        {"/config/pcmode/PcModeTimingTable.ini", LineStarting(pcmodeBefore, "#@CRC"), "error", "trailer",
-         "restores /CustomerBackup/pcmode/PcModeTimingTable.ini over this file"},
+        {"/config/pcmode/PcModeTimingTable.ini", LineStarting(pcmodeBefore, "#@CRC"), "error",
+         "trailer", "restores /CustomerBackup/pcmode/PcModeTimingTable.ini over this file"},
         {"/CustomerBackup/DLC/DLC.ini", 1, "warning", "backup", "differs from /config/DLC/DLC.ini"},
     };
     EXPECT_EQ(found.size(), sizeof expected / sizeof expected[0]) << json(found).dump(2);

@@ -62,6 +62,8 @@ struct Read {
     size_t width = 0;  // bytes of the member it fills; 0: unknown
     std::string fallback;
     bool listEnd = false;
+    size_t listEntries = 0;  // a byte list filling that many entries; 0: none
+    int listBase = 0;
     bool afterStartUp = false;  // made by a query after SetSystemInfo
 };
 struct Load {

@@ -67,6 +67,39 @@ std::string IntLoss(const Read& r) {
     return std::string();
 }
 
+// A byte list as its reader takes it: items between commas after the first
+// '{', the first `entries` of them converted with strtoul and cut to a byte.
+std::string ByteListLoss(const Read& r) {
+    const size_t brace = r.value.find('{');
+    if (brace == std::string::npos) return std::string();  // the step refuses it
+    std::vector<std::string> items;
+    std::string body = r.value.substr(brace + 1);
+    for (size_t pos = 0; pos <= body.size();) {
+        size_t comma = body.find(',', pos);
+        if (comma == std::string::npos) comma = body.size();
+        if (comma > pos) items.push_back(body.substr(pos, comma - pos));
+        pos = comma + 1;
+    }
+    std::vector<std::string> losses;
+    if (items.size() > r.listEntries)
+        losses.push_back(std::to_string(items.size()) + " items for a member of " +
+                         std::to_string(r.listEntries) + ": the last " +
+                         std::to_string(items.size() - r.listEntries) + " are ignored");
+    for (size_t i = 0; i < items.size() && i < r.listEntries; ++i) {
+        const unsigned long v = std::strtoul(items[i].c_str(), nullptr, r.listBase);
+        if (v > 0xFF) {
+            std::string item = items[i];
+            item.erase(0, item.find_first_not_of(' '));
+            losses.push_back("item " + std::to_string(i + 1) + " (" + item +
+                             ") does not fit a byte: the SDK receives " + std::to_string(v & 0xFF));
+            break;
+        }
+    }
+    std::string text;
+    for (const std::string& l : losses) text += (text.empty() ? "" : "; ") + l;
+    return text.empty() ? text : Member(r.key) + ": " + text;
+}
+
 // iniparser's boolean lookup looks at the first character only.
 bool KnownBoolean(const std::string& v) {
     return !v.empty() && std::string("yYtT1nNfF0").find(v[0]) != std::string::npos;
@@ -223,6 +256,8 @@ void CheckReads(const Run& run, std::map<std::string, IniText>& texts, std::vect
                        " is not a boolean the reader knows (y, t, 1 or n, f, 0 "
                        "first); the step takes its default " +
                        DefaultText(r);
+            else if (r.kind == ini::Kind::kString && r.listEntries > 0)
+                loss = ByteListLoss(r);
             else if (r.kind != ini::Kind::kString && r.kind != ini::Kind::kBool)
                 loss = IntLoss(r);
             if (!loss.empty())

@@ -73,6 +73,12 @@ public:
     void EndsList() override {
         AmendLast([](Read& r) { r.listEnd = true; });
     }
+    void FillsByteList(size_t entries, int base) override {
+        AmendLast([&](Read& r) {
+            r.listEntries = entries;
+            r.listBase = base;
+        });
+    }
 
     void StartUpDone() {
         std::lock_guard<std::mutex> lock(mutex_);
