@@ -8,9 +8,10 @@ want_arm=0
 [ "${1:-}" = "--arm" ] && want_arm=1
 
 # libclang-rt-dev holds clang's sanitizer and fuzzer runtimes, which clang
-# only recommends; valgrind runs the tool under memcheck.
+# only recommends; valgrind runs the tool under memcheck; chromium renders the
+# report page in its test.
 host_pkgs=(g++ cmake make pkg-config libiniparser-dev nlohmann-json3-dev libgtest-dev
-           googletest libbenchmark-dev clang libclang-rt-dev valgrind)
+           googletest libbenchmark-dev clang libclang-rt-dev valgrind chromium)
 arm_pkgs=(g++-arm-linux-gnueabihf qemu-user libiniparser-dev:armhf libgtest-dev:armhf)
 
 missing() {

@@ -53,12 +53,21 @@ std::string Hex(long long v, int digits) {
     return buf;
 }
 
+// A member of a record; null when it is not there (a run cut short by a
+// fatal error lacks whole records).
+const Json& At(const Json& j, const std::string& key) {
+    static const Json kNull;
+    if (!j.is_object()) return kNull;
+    auto it = j.find(key);
+    return it != j.end() ? *it : kNull;
+}
+
 // The arguments of the last call of that name (the SDK keeps the last);
 // null when the SDK never received one.
 const Json* LastCall(const ReportTree& t, const std::string& name) {
-    const Json& calls = t.records["calls"];
+    const Json& calls = At(t.records, "calls");
     for (auto it = calls.rbegin(); it != calls.rend(); ++it)
-        if ((*it)["call"] == name) return &(*it)["args"];
+        if (At(*it, "call") == name) return &At(*it, "args");
     return nullptr;
 }
 
@@ -106,7 +115,7 @@ std::string Plots(const std::string& figures) {
 std::string Missing(const Trees& trees, const ReportTree* t, const std::string& what) {
     std::string where = trees.b != nullptr ? " from " + t->root : "";
     return "<p class=\"missing\">The SDK received no " + Esc(what) + Esc(where) +
-           (t->records["status"] == "fatal" ? " before the fatal configuration error" : "") +
+           (At(t->records, "status") == "fatal" ? " before the fatal configuration error" : "") +
            ".</p>\n";
 }
 
@@ -166,12 +175,13 @@ std::string RecordTable(const Json& list, const std::string& firstColumn) {
 std::string FatalSection(const Trees& trees) {
     std::string html;
     for (const ReportTree* t : trees.all()) {
-        if (t->records["status"] != "fatal") continue;
-        const Json& fatal = t->records["fatal"];
+        if (At(t->records, "status") != "fatal") continue;
+        const Json& fatal = At(t->records, "fatal");
         html += "<section class=\"fatal\">\n<h2>Fatal configuration error</h2>\n";
         html += "<p>The configuration of <code>" + Esc(t->root) +
                 "</code> ended with a fatal configuration error in <code>" +
-                Esc(Text(fatal["signature"])) + "</code> (line " + Esc(Text(fatal["line"])) +
+                Esc(Text(At(fatal, "signature"))) + "</code> (line " +
+                Esc(Text(At(fatal, "line"))) +
                 "). The set would not start with this tree; what follows is only what the SDK "
                 "received before the error.</p>\n";
         // The library's last lines say why.
@@ -191,32 +201,35 @@ std::string FatalSection(const Trees& trees) {
 std::string SummarySection(const Trees& trees) {
     const char* kPanel = "vapi_syscfg_fetch::SetPanelInfoCfg";
     auto member = [kPanel](const char* name) {
-        return
-            [kPanel, name](const ReportTree& t) { return Text(Arg(LastCall(t, kPanel), 0)[name]); };
+        return [kPanel, name](const ReportTree& t) {
+            return Text(At(Arg(LastCall(t, kPanel), 0), name));
+        };
     };
     auto range = [kPanel](const char* min, const char* typ, const char* max) {
         return [=](const ReportTree& t) {
             const Json& p = Arg(LastCall(t, kPanel), 0);
-            return Text(p[min]) + " / " + Text(p[typ]) + " / " + Text(p[max]);
+            return Text(At(p, min)) + " / " + Text(At(p, typ)) + " / " + Text(At(p, max));
         };
     };
     auto pair = [kPanel](const char* first, const char* second) {
         return [=](const ReportTree& t) {
             const Json& p = Arg(LastCall(t, kPanel), 0);
-            return Text(p[first]) + " / " + Text(p[second]);
+            return Text(At(p, first)) + " / " + Text(At(p, second));
         };
     };
     auto pwm = [kPanel](const char* name) {
-        return
-            [kPanel, name](const ReportTree& t) { return Text(Arg(LastCall(t, kPanel), 3)[name]); };
+        return [kPanel, name](const ReportTree& t) {
+            return Text(At(Arg(LastCall(t, kPanel), 3), name));
+        };
     };
     const std::vector<Row> rows = {
-        {"board name", [](const ReportTree& t) { return Text(t.records["names"]["board"]); }},
+        {"board name",
+         [](const ReportTree& t) { return Text(At(At(t.records, "names"), "board")); }},
         {"panel name", member("m_pPanelName")},
         {"resolution",
          [kPanel](const ReportTree& t) {
              const Json& p = Arg(LastCall(t, kPanel), 0);
-             return Text(p["m_wPanelWidth"]) + " × " + Text(p["m_wPanelHeight"]);
+             return Text(At(p, "m_wPanelWidth")) + " × " + Text(At(p, "m_wPanelHeight"));
          }},
         {"link type", member("m_ePanelLinkType")},
         {"link extension type",
@@ -250,7 +263,7 @@ std::string SummarySection(const Trees& trees) {
          }},
         {"tuners",
          [](const ReportTree& t) {
-             const Json& tuners = t.records["tuners"];
+             const Json& tuners = At(t.records, "tuners");
              return tuners.is_array() ? std::to_string(tuners.size()) : std::string("—");
          }},
     };
@@ -301,9 +314,9 @@ std::string GammaSection(const Trees& trees) {
     html += IndexedPlots(
         trees, "gamma-", call, "gamma table",
         [&](Plot& plot, const ReportTree* t, const Json& table) {
-            AddSeries(plot, trees, t, "red", table["u8RedTable"], kGammaColors[0]);
-            AddSeries(plot, trees, t, "green", table["u8GreenTable"], kGammaColors[1]);
-            AddSeries(plot, trees, t, "blue", table["u8BlueTable"], kGammaColors[2]);
+            AddSeries(plot, trees, t, "red", At(table, "u8RedTable"), kGammaColors[0]);
+            AddSeries(plot, trees, t, "green", At(table, "u8GreenTable"), kGammaColors[1]);
+            AddSeries(plot, trees, t, "blue", At(table, "u8BlueTable"), kGammaColors[2]);
         },
         [&](size_t i) {
             return "Gamma table " + std::to_string(i) +
@@ -321,7 +334,7 @@ std::string DlcSection(const Trees& trees) {
         trees, "dlc-", call, "DLC settings",
         [&](Plot& plot, const ReportTree* t, const Json& set) {
             for (size_t c = 0; c < 3; ++c)
-                AddSeries(plot, trees, t, curves[c], set[curves[c]], kPalette[c]);
+                AddSeries(plot, trees, t, curves[c], At(set, curves[c]), kPalette[c]);
         },
         [](size_t i) { return "DLC set " + std::to_string(i) + ": luma curves"; },
         Plot{"", "point", "luma", {}, 255}, &figures);
@@ -332,7 +345,7 @@ std::string DlcSection(const Trees& trees) {
         if (!sets.is_array()) continue;
         for (size_t i = 0; i < sets.size(); ++i)
             AddSeries(limit, trees, t, "set " + std::to_string(i),
-                      sets[i]["tDlcHistogramLimitCurve"], kPalette[i % 10]);
+                      At(sets[i], "tDlcHistogramLimitCurve"), kPalette[i % 10]);
     }
     if (!limit.series.empty()) figures += Figure("dlc-limit", limit);
     return html + Plots(figures) + "</section>\n";
@@ -352,8 +365,8 @@ std::string PictureModeSection(const Trees& trees) {
         }
         for (size_t c = 0; c < 5; ++c) {
             std::string label = curves[c];
-            AddSeries(plot, trees, t, label.substr(0, label.size() - 6), Arg(args, 0)[curves[c]],
-                      kPalette[c]);
+            AddSeries(plot, trees, t, label.substr(0, label.size() - 6),
+                      At(Arg(args, 0), curves[c]), kPalette[c]);
         }
     }
     if (!plot.series.empty()) html += Plots(Figure("picture-mode", plot));
@@ -376,15 +389,15 @@ std::string VolumeSection(const Trees& trees) {
             html += Missing(trees, t, "volume curve");
             continue;
         }
-        AddSeries(integer, trees, t, "integer", Arg(args, 0)["u8Volume_Int"], kPalette[0]);
-        AddSeries(fraction, trees, t, "fraction", Arg(args, 0)["u8Volume_Fra"], kPalette[1]);
+        AddSeries(integer, trees, t, "integer", At(Arg(args, 0), "u8Volume_Int"), kPalette[0]);
+        AddSeries(fraction, trees, t, "fraction", At(Arg(args, 0), "u8Volume_Fra"), kPalette[1]);
     }
     if (!integer.series.empty())
         html += Plots(Figure("volume-int", integer) + Figure("volume-fra", fraction));
     html += ValueTable(
         trees,
         {{"curve enabled",
-          [call](const ReportTree& t) { return Text(Arg(LastCall(t, call), 0)["bEnabled"]); }},
+          [call](const ReportTree& t) { return Text(At(Arg(LastCall(t, call), 0), "bEnabled")); }},
          {"volume compensation", [](const ReportTree& t) {
               return Text(Arg(LastCall(t, "vapi_syscfg_fetch::SetVolumeCompensationFlag"), 0));
           }}});
@@ -408,7 +421,7 @@ std::string PcModeSection(const Trees& trees) {
 std::string TunerSection(const Trees& trees) {
     std::string html = "<section id=\"tuners\">\n<h2>Tuner mode table</h2>\n";
     html += PerTree(trees, [&](const ReportTree& t) {
-        const Json& tuners = t.records["tuners"];
+        const Json& tuners = At(t.records, "tuners");
         if (!tuners.is_array())
             return std::string(
                 "<p class=\"missing\">No tuner mode table: the configuration did not "
@@ -449,11 +462,11 @@ std::string EdidSection(const Trees& trees) {
             "<table>\n<tr><th>port</th><th>EDID enabled</th><th>default EDID</th><th>image</th>"
             "<th>CEC physical address</th></tr>\n";
         auto row = [&](const std::string& port, const Json& info, bool cec) {
-            table += "<tr><td>" + Esc(port) + "</td><td>" + Esc(Text(info["bEDIDEnabled"])) +
-                     "</td><td>" + Esc(Text(info["bUseDefaultValue"])) + "</td><td>" +
-                     Esc(EdidImage(info["u8EDIDData"])) + "</td><td>" +
-                     (cec && info["u16CECPhyAddr"].is_number()
-                          ? Hex(info["u16CECPhyAddr"].get<long long>(), 4)
+            table += "<tr><td>" + Esc(port) + "</td><td>" + Esc(Text(At(info, "bEDIDEnabled"))) +
+                     "</td><td>" + Esc(Text(At(info, "bUseDefaultValue"))) + "</td><td>" +
+                     Esc(EdidImage(At(info, "u8EDIDData"))) + "</td><td>" +
+                     (cec && At(info, "u16CECPhyAddr").is_number()
+                          ? Hex(At(info, "u16CECPhyAddr").get<long long>(), 4)
                           : std::string("—")) +
                      "</td></tr>\n";
         };
