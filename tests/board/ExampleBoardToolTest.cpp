@@ -2,7 +2,6 @@
 // by member: a describer that drops or misreads a member shows here.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "BoardTree.h"
@@ -11,10 +10,8 @@ namespace {
 
 TEST(ExampleBoardToolTest, RunShowsEachBoardRecordWithItsMembers) {
     if (testsupport::ToolPath().empty()) GTEST_SKIP() << "the host tool is not built";
-    const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
-    std::string cmd = emulator != nullptr && emulator[0] != '\0' ? std::string(emulator) + " " : "";
-    cmd += "'" + testsupport::ToolPath() + "' run --root '" + testsupport::ExampleBoardDir() + "'";
-    const testsupport::SplitCommandResult r = testsupport::RunCommandSplit(cmd);
+    const testsupport::SplitCommandResult r = testsupport::RunCommandSplit(
+        testsupport::ToolCommandLine("run --root '" + testsupport::ExampleBoardDir() + "'"));
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* shown : {
              "vapi_syscfg_fetch::SetTVParam\n  arg0:\n"

@@ -87,6 +87,12 @@ std::string ToolPath() {
     return tool != nullptr ? tool : "";
 }
 
+std::string ToolCommandLine(const std::string& args) {
+    const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
+    std::string cmd = emulator != nullptr && emulator[0] != '\0' ? std::string(emulator) + " " : "";
+    return cmd + "'" + ToolPath() + "' " + args;
+}
+
 CommandResult RunCommand(const std::string& commandLine) {
     CommandResult r;
     std::FILE* p = popen((commandLine + " 2>&1").c_str(), "r");

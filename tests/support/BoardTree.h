@@ -41,6 +41,9 @@ private:
 std::string ExampleBoardDir();
 // The built host tool (empty when not built).
 std::string ToolPath();
+// The shell command line that runs the tool with args (already quoted as
+// needed), through the emulator on a cross build.
+std::string ToolCommandLine(const std::string& args);
 
 // Runs a shell command line; its exit status and everything it printed.
 struct CommandResult {
