@@ -28,6 +28,7 @@ tr.differs td { background: #fff3cd; }
 .missing { color: #b00020; font-style: italic; }
 .note { color: #555; font-size: .9em; }
 figure { margin: .5em 0; }
+.tables { display: flex; flex-wrap: wrap; gap: 0 2em; align-items: flex-start; }
 .plots { display: grid; grid-template-columns: repeat(auto-fill, minmax(440px, 1fr)); gap: .5em 1.5em; }
 svg.plot { width: 100%; height: auto; background: #fff; }
 svg.plot .grid line { stroke: #e4e4e4; stroke-width: 1; }
@@ -222,7 +223,8 @@ std::string SummarySection(const Trees& trees) {
             return Text(At(Arg(LastCall(t, kPanel), 3), name));
         };
     };
-    const std::vector<Row> rows = {
+    // Grouped into tables set side by side.
+    const std::vector<Row> board = {
         {"board name",
          [](const ReportTree& t) { return Text(At(At(t.records, "names"), "board")); }},
         {"panel name", member("m_pPanelName")},
@@ -237,25 +239,7 @@ std::string SummarySection(const Trees& trees) {
              return Text(Arg(LastCall(t, "vapi_syscfg_fetch::SetPanelLinkExtType"), 0));
          }},
         {"dual port", member("m_bPanelDualPort")},
-        {"H total (min / typ / max)",
-         range("m_wPanelMinHTotal", "m_wPanelHTotal", "m_wPanelMaxHTotal")},
-        {"V total (min / typ / max)",
-         range("m_wPanelMinVTotal", "m_wPanelVTotal", "m_wPanelMaxVTotal")},
-        {"DCLK (min / typ / max)", range("m_dwPanelMinDCLK", "m_dwPanelDCLK", "m_dwPanelMaxDCLK")},
-        {"H start / V start", pair("m_wPanelHStart", "m_wPanelVStart")},
-        {"H sync width / back porch", pair("m_ucPanelHSyncWidth", "m_ucPanelHSyncBackPorch")},
-        {"V sync width / back porch", pair("m_ucPanelVSyncWidth", "m_ucPanelVBackPorch")},
-        {"power-on timing 1 / 2", pair("m_wPanelOnTiming1", "m_wPanelOnTiming2")},
-        {"power-off timing 1 / 2", pair("m_wPanelOffTiming1", "m_wPanelOffTiming2")},
         {"aspect ratio", member("m_ucPanelAspectRatio")},
-        {"backlight PWM period / duty",
-         [pwm](const ReportTree& t) {
-             return pwm("u32PeriodPWM")(t) + " / " + pwm("u32DutyPWM")(t);
-         }},
-        {"backlight PWM min / max",
-         [pwm](const ReportTree& t) {
-             return pwm("u16MinPWMvalue")(t) + " / " + pwm("u16MaxPWMvalue")(t);
-         }},
         {"gamma tables / in use",
          [](const ReportTree& t) {
              const Json* g = LastCall(t, "vapi_syscfg_fetch::SetGammaTableCfg");
@@ -267,10 +251,31 @@ std::string SummarySection(const Trees& trees) {
              return tuners.is_array() ? std::to_string(tuners.size()) : std::string("—");
          }},
     };
+    const std::vector<Row> timing = {
+        {"H total (min / typ / max)",
+         range("m_wPanelMinHTotal", "m_wPanelHTotal", "m_wPanelMaxHTotal")},
+        {"V total (min / typ / max)",
+         range("m_wPanelMinVTotal", "m_wPanelVTotal", "m_wPanelMaxVTotal")},
+        {"DCLK (min / typ / max)", range("m_dwPanelMinDCLK", "m_dwPanelDCLK", "m_dwPanelMaxDCLK")},
+        {"H start / V start", pair("m_wPanelHStart", "m_wPanelVStart")},
+        {"H sync width / back porch", pair("m_ucPanelHSyncWidth", "m_ucPanelHSyncBackPorch")},
+        {"V sync width / back porch", pair("m_ucPanelVSyncWidth", "m_ucPanelVBackPorch")},
+        {"power-on timing 1 / 2", pair("m_wPanelOnTiming1", "m_wPanelOnTiming2")},
+        {"power-off timing 1 / 2", pair("m_wPanelOffTiming1", "m_wPanelOffTiming2")},
+        {"backlight PWM period / duty",
+         [pwm](const ReportTree& t) {
+             return pwm("u32PeriodPWM")(t) + " / " + pwm("u32DutyPWM")(t);
+         }},
+        {"backlight PWM min / max",
+         [pwm](const ReportTree& t) {
+             return pwm("u16MinPWMvalue")(t) + " / " + pwm("u16MaxPWMvalue")(t);
+         }},
+    };
     std::string html = "<section id=\"summary\">\n<h2>Panel and board</h2>\n";
     for (const ReportTree* t : trees.all())
         if (LastCall(*t, kPanel) == nullptr) html += Missing(trees, t, "panel record");
-    html += ValueTable(trees, rows);
+    html += "<div class=\"tables\">\n" + ValueTable(trees, board) + ValueTable(trees, timing) +
+            "</div>\n";
     html +=
         "<p class=\"note\">Enumerations and units are the SDK's; the numbers are as it "
         "receives them.</p>\n";

@@ -121,8 +121,16 @@ std::string RenderPlot(const Plot& plot) {
            ") rotate(-90)\" text-anchor=\"middle\">" + EscapeXml(plot.yLabel) + "</text>\n";
 
     double legendY = kTop + 8;
-    for (const PlotSeries& s : plot.series) {
+    for (size_t n = 0; n < plot.series.size(); ++n) {
+        const PlotSeries& s = plot.series[n];
         if (s.y.empty()) continue;
+        // A curve drawn over an equal one hides it; the legend says so.
+        std::string legend = s.label;
+        for (size_t m = 0; m < n; ++m)
+            if (plot.series[m].y == s.y) {
+                legend += " = " + plot.series[m].label;
+                break;
+            }
         std::string d;
         for (size_t i = 0; i < s.y.size(); ++i)
             d += (i == 0 ? "M" : " L") + Num(x.ToX(static_cast<double>(i))) + " " +
@@ -134,7 +142,7 @@ std::string RenderPlot(const Plot& plot) {
         svg += "<line class=\"key\" x1=\"" + Num(kLegendX) + "\" y1=\"" + Num(legendY) +
                "\" x2=\"" + Num(kLegendX + 24) + "\" y2=\"" + Num(legendY) + "\" " + stroke +
                "/><text class=\"legend\" x=\"" + Num(kLegendX + 30) + "\" y=\"" + Num(legendY) +
-               "\" dominant-baseline=\"middle\">" + EscapeXml(s.label) + "</text>\n";
+               "\" dominant-baseline=\"middle\">" + EscapeXml(legend) + "</text>\n";
         legendY += 18;
     }
     svg += "</svg>\n";
