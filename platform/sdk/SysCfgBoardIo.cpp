@@ -18,7 +18,7 @@ unsigned char vapi_syscfg_fetch::GetRouteTVMode(unsigned char routeIndex) {
 int vapi_syscfg_fetch::IsSupportTheDTVSystemType(unsigned char mask) {
     Recorder rec("vapi_syscfg_fetch::IsSupportTheDTVSystemType");
     rec.Int(mask);
-    return rec.Returns(Config().supportedDtvMasks.count(mask) != 0 ? 1 : 0);
+    return rec.Returns(Config().supportedDtvMasks.count(mask) != 0 ? Config().dtvSupportAnswer : 0);
 }
 
 int vapi_syscfg_fetch::SetHDMIEDIDInfoSet(const HDMI_EDID_Info_t* infos, unsigned char count) {

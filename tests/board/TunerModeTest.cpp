@@ -101,6 +101,14 @@ TEST_F(TunerModeTest, DefaultRowFromTheSdkAnswersInAskingOrder) {
     }
 }
 
+TEST_F(TunerModeTest, OnlyAnAnswerOfOneCountsAsSupport) {
+    sdkstub::Config().supportedDtvMasks = {1, 2, 4};
+    sdkstub::Config().dtvSupportAnswer = 2;
+    si->ReadTunerModeTable();
+    EXPECT_EQ(SupportAsks(), (std::vector<long long>{1, 32, 4, 64, 2}));
+    EXPECT_EQ(si->GetTunerModeTable(), (Table{{"ATV"}}));
+}
+
 TEST_F(TunerModeTest, EachReadAppendsAndTheCopyIsDetached) {
     EXPECT_EQ(si->GetTunersCount(), 0);
     si->ReadTunerModeTable();

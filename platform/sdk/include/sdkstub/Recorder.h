@@ -65,6 +65,10 @@ struct Settings {
     std::map<int, int> routeModes;                  // route index -> DTV mask bit
     int defaultRouteMode = 1;                       // for routes not listed
     std::set<int> supportedDtvMasks = {1, 2, 4, 8, 16, 32, 64, 128};
+    int dtvSupportAnswer = 1;                       // IsSupportTheDTVSystemType, supported masks
+    // Arg::json of records and arrays; the benchmarks turn it off so that
+    // building it is not timed as part of the library.
+    bool describeRecords = true;
 };
 
 Settings& Config();
@@ -117,6 +121,7 @@ namespace sdkstub {
 template <class T>
 Recorder& Recorder::Record(const T* record) {
     if (record == nullptr) return Raw(Arg::kNull, TypeName<T>(), nullptr, 0, 0, nullptr);
+    if (!Config().describeRecords) return Raw(Arg::kRecord, TypeName<T>(), record, sizeof(T), 1, nullptr);
     T copy;
     std::memcpy(static_cast<void*>(&copy), record, sizeof(T));
     return Raw(Arg::kRecord, TypeName<T>(), record, sizeof(T), 1, Describe(copy));
@@ -125,6 +130,8 @@ Recorder& Recorder::Record(const T* record) {
 template <class T>
 Recorder& Recorder::Array(const T* records, size_t count) {
     if (records == nullptr) return Raw(Arg::kNull, TypeName<T>(), nullptr, 0, 0, nullptr);
+    if (!Config().describeRecords)
+        return Raw(Arg::kArray, TypeName<T>(), records, sizeof(T) * count, count, nullptr);
     Json list = Json::array();
     for (size_t i = 0; i < count; ++i) {
         T copy;
