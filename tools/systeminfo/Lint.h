@@ -78,6 +78,7 @@ struct Run {
     enum class Last { kNone, kRead, kLoad } last = Last::kNone;
     size_t lastIndex = 0;
     bool fatal = false;
+    bool fatalAfterStartUp = false;  // in a later query: every step has run
     std::string fatalSignature;
     int fatalLine = 0;
     std::string fatalMessage;  // the library's line before the ASSERT FAIL line

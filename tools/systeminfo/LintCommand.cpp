@@ -23,7 +23,6 @@ int LintMain(std::vector<std::string>& args) {
         return kFatalOrUsage;
     }
 
-    // The files first: the run leaves the library's state as a start-up does.
     const std::string userRoot = UserRoot();
     std::map<std::string, lint::IniText> texts;
     std::vector<lint::Finding> findings;

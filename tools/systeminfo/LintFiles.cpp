@@ -165,7 +165,8 @@ void CheckFiles(const std::string& userRoot, const Run& run, std::map<std::strin
                            " over this file, and changes made since are lost";
             else if (backup != nullptr)
                 message += ", and no valid backup at " + *backup + ": the set does not start";
-            out->push_back({file, std::max(text.lines, 1), Severity::kError, "trailer", "", message});
+            out->push_back(
+                {file, std::max(text.lines, 1), Severity::kError, "trailer", "", message});
             continue;
         }
         if (backup == nullptr) continue;

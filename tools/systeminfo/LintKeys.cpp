@@ -125,10 +125,12 @@ bool Near(const std::string& a, const std::string& b, size_t* distance) {
 }
 
 std::string FatalText(const Run& run) {
-    std::string text = "the configuration stops";
+    std::string text = run.fatalAfterStartUp ? "the first query that needs it stops the process"
+                                             : "the configuration stops";
     if (!run.fatalMessage.empty()) text += ": \"" + run.fatalMessage + "\"";
-    return text + " (ASSERT FAIL " + run.fatalSignature + " " + std::to_string(run.fatalLine) +
-           "); later steps did not run, so the keys they read are not checked";
+    text += " (ASSERT FAIL " + run.fatalSignature + " " + std::to_string(run.fatalLine) + ")";
+    if (run.fatalAfterStartUp) return text;
+    return text + "; later steps did not run, so the keys they read are not checked";
 }
 
 void ReportFatal(const Run& run, std::map<std::string, IniText>& texts, std::vector<Finding>* out) {
@@ -207,7 +209,7 @@ void CheckReads(const Run& run, std::map<std::string, IniText>& texts, std::vect
     // Unknown keys first: a likely typo takes the place of the missing-key
     // note of the key it stands for.
     std::set<std::pair<std::string, std::string>> explained;  // (file, key) of missing keys
-    if (!run.fatal) {
+    if (!run.fatal || run.fatalAfterStartUp) {
         for (const std::string& file : startUpFiles) {
             const IniText& t = texts[file];
             const auto& keys = readKeys[file];

@@ -80,6 +80,11 @@ public:
         });
     }
 
+    bool AfterStartUp() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return afterStartUp_;
+    }
+
     void StartUpDone() {
         std::lock_guard<std::mutex> lock(mutex_);
         afterStartUp_ = true;
@@ -198,6 +203,7 @@ Run WatchStartUp() {
         si->GetModuleParameter_int("lint:probe", &value, 0);
     } catch (const FatalStop& stop) {
         run.fatal = true;
+        run.fatalAfterStartUp = recorder.AfterStartUp();
         run.fatalSignature = stop.signature;
         run.fatalLine = stop.line;
         run.fatalMessage = captured.LineBeforeAssert();
