@@ -1,6 +1,7 @@
 // The systeminfo tool as a user runs it: the built binary on board trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "BoardTree.h"
+#include "FatalTest.h"
 
 using nlohmann::json;
 using testsupport::BoardTree;
@@ -205,6 +207,84 @@ TEST_F(ToolTest, BrokenTreeEndsWithTheFatalLineAndStatus2) {
     }
 }
 
+// Every command on trees broken as a board engineer breaks them; the edited
+// files of the last two are signed again, so that only the content is wrong.
+TEST_F(ToolTest, EveryCommandOnABrokenTreeEndsWithItsStatus) {
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    const std::string model = "/config/model/Customer_KR55.ini";
+    const std::string matrix = "/config/ColorMatrix/ColorMatrix.ini";
+    const std::string example = testsupport::ExampleBoardDir();
+    const std::string noBoard = testsupport::FatalLine("void SystemInfo::LoadIniFile()", 6274);
+    const std::string badList = testsupport::FatalLine(
+        "VAPI_BOOL SystemInfo::ParserColorCorrectionMatrix(short int*, const char*, unsigned char)",
+        2210);
+    struct Damage {
+        const char* what;
+        std::function<void(const BoardTree&)> apply;
+    };
+    const Damage trailer = {"damaged trailer",
+                            [&](const BoardTree& b) { b.Write(panel, b.Read(panel) + "x"); }};
+    const Damage missingKey = {"model without its board key",
+                               [&](const BoardTree& b) { RemoveLine(b, model, "m_pBoardName"); }};
+    const Damage valueList = {"colour matrix with a bad value", [&](const BoardTree& b) {
+                                  SetIniValue(b, matrix, "ColorSpace", "tSDTVYuv2rgb",
+                                              "{662, ZZ, 0}");
+                              }};
+    struct Case {
+        const Damage* damage;
+        std::vector<std::string> args;  // ROOT: the broken tree
+        int status;
+        std::string shown;  // on stdout or stderr
+    };
+    const Case cases[] = {
+        {&trailer, {"run", "--root", "ROOT", "--json"}, 0, "\"status\": \"ok\""},
+        {&trailer, {"check", "--root", "ROOT"}, 0, "restored " + panel + " from /CustomerBackup/"},
+        {&trailer, {"crc", "check", "--root", "ROOT", panel, model}, 1, panel + ": INVALID\n"},
+        {&trailer,
+         {"set", "--root", "ROOT", "panel", "panel:u32DutyPWM", "77"},
+         0,
+         "trailer valid"},
+        {&trailer, {"diff", example, "ROOT"}, 0, "no differences"},
+        {&missingKey, {"run", "--root", "ROOT", "--json"}, 2, noBoard},
+        {&missingKey, {"run", "--root", "ROOT"}, 2, noBoard},
+        {&missingKey, {"check", "--root", "ROOT"}, 0, "all files and backups valid"},
+        {&missingKey, {"crc", "check", "--root", "ROOT", model}, 0, ": valid"},
+        {&missingKey,
+         {"param", "--root", "ROOT", "--type", "int", "scan:DvbtLockTimeoutMs"},
+         2,
+         noBoard},
+        {&missingKey, {"tuners", "--root", "ROOT"}, 2, noBoard},
+        {&missingKey,
+         {"set", "--root", "ROOT", "model", "board:m_pBoardName", "/x.ini"},
+         1,
+         "board:m_pBoardName was not written"},
+        {&missingKey, {"diff", example, "ROOT", "--json"}, 2, noBoard},
+        {&valueList, {"run", "--root", "ROOT", "--json"}, 2, badList},
+        {&valueList, {"check", "--root", "ROOT"}, 0, "all files and backups valid"},
+        {&valueList,
+         {"param", "--root", "ROOT", "--type", "int", "scan:DvbtLockTimeoutMs"},
+         0,
+         "value: 2000\n"},
+        {&valueList, {"tuners", "--root", "ROOT", "--want", "DVBT"}, 2, badList},
+        {&valueList, {"diff", example, "ROOT"}, 2, badList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.damage->what) + ": " + testing::PrintToString(c.args));
+        BoardTree broken;
+        broken.CopyExampleBoard();
+        c.damage->apply(broken);
+        if (c.damage != &trailer)
+            ASSERT_EQ(Tool({"crc", "update", "--root", broken.Root(), model, matrix}).status, 0);
+        std::vector<std::string> args = c.args;
+        for (std::string& a : args)
+            if (a == "ROOT") a = broken.Root();
+        SplitCommandResult r = Tool(args);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.shown), std::string::npos) << r.out << r.err;
+        if (std::find(args.begin(), args.end(), "--json") != args.end()) Document(r);
+    }
+}
+
 TEST_F(ToolTest, UsageErrorsGiveReasonUsageAndStatus2) {
     const std::string dir = testsupport::ExampleBoardDir();
     const std::vector<std::vector<std::string>> cases = {
@@ -219,6 +299,10 @@ TEST_F(ToolTest, UsageErrorsGiveReasonUsageAndStatus2) {
         {"run", "--root", dir, "--route", "1=DVBX"},
         {"diff", dir},
         {"diff", dir, dir, dir},
+        {"run", "--root", "/nonexistent/board"},
+        {"check", "--root", "/nonexistent/board"},
+        {"crc", "check", "--root", "/nonexistent/board", "/config/sys.ini"},
+        {"set", "--root"},
         {"diff", dir, "/nonexistent/board"},
         {"diff", "--root", dir, dir, dir},
         {"tuners", "--root", dir, "--want", "ATV"},

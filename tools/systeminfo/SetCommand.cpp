@@ -163,7 +163,8 @@ const Command kSetCommand = {
     "The key must exist already. The edited file gets a new checksum trailer; its\n"
     "backup under /CustomerBackup is left as it is. Prints the file and the value\n"
     "read back; exit status 1 when the edit was refused or did not take.\n"
-    "  --project-id N     the project identifier the set read at start-up; needed\n"
-    "                     when sys.ini selects the model by project id\n"};
+    "  --project-id N     the project identifier the set holds after start-up (the N\n"
+    "                     of Model_N in sys.ini); needed when sys.ini selects the\n"
+    "                     model by project identifier\n"};
 
 }  // namespace tool

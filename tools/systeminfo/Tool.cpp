@@ -148,8 +148,8 @@ bool ParseMask(const std::string& text, int* mask) {
 }  // namespace
 
 const char* const kBoardAnswersHelp =
-    "What the SDK and the board answer (defaults: no command line file beyond the\n"
-    "tree's own proc/cmdline, erased flash, every standard supported, route mode 1):\n"
+    "What the SDK and the board answer (defaults: the tree's own proc/cmdline, if\n"
+    "any; erased flash; every standard supported; mode 1 (DVBT) on every route):\n"
     "  --cmdline TEXT         kernel command line (the tree's proc/cmdline is not touched)\n"
     "  --project-id N         project identifier in SPI flash, at the addresses sys.ini names\n"
     "  --backup-project-id N  the backup copy of the identifier (default: as --project-id)\n"

@@ -66,7 +66,7 @@ struct BoardAnswers {
 };
 // Takes those options out of args; false with *error set on a bad value.
 bool TakeBoardAnswers(std::vector<std::string>& args, BoardAnswers* answers, std::string* error);
-// Help lines describing --root and the board answer options.
+// Help lines describing the board answer options.
 extern const char* const kBoardAnswersHelp;
 
 // Points the library at a board tree (sets SYSTEMINFO_ROOT) and makes the SDK

@@ -120,7 +120,9 @@ const Command kTunersCommand = {
     "tuner with the modes it serves. --want DVBT,DVBC asks whether each standard\n"
     "can have a tuner of its own at the same time, assigned first fit in the order\n"
     "given (as the set does); exit status 1 when they conflict. Each route given\n"
-    "with --route is printed with the standard the library finds behind it.\n",
+    "with --route is printed with the standard the library finds behind it.\n"
+    "With --json, one document {\"tuners\": [[modes]...], \"want\", \"conflict\",\n"
+    "\"routes\": [{\"route\", \"standard\"}]} on stdout (the last three when asked).\n",
     true};
 
 }  // namespace tool

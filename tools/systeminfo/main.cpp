@@ -18,8 +18,9 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out, "usage: systeminfo COMMAND [OPTIONS]\n\ncommands:\n");
     for (const tool::Command* c : kCommands) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
     std::fprintf(out,
-                 "\nEvery command takes --root DIR (the board tree, default /) and --help;\n"
-                 "systeminfo COMMAND --help shows its options.\n"
+                 "\nEvery command takes --help, and all but diff (which names its two trees)\n"
+                 "take --root DIR, the board tree (default /); systeminfo COMMAND --help\n"
+                 "shows its options. The library's own lines go to stderr.\n"
                  "Exit status: 0 done, 1 a check failed, 2 a fatal configuration error or a\n"
                  "usage error.\n");
 }
