@@ -1,7 +1,5 @@
 // The picture files of the example board load whole: a line over iniparser's
 // limit, a wrong file length or a bad value would show here first.
-#include <cstdlib>
-
 #include "PictureFixture.h"
 
 namespace {
@@ -61,10 +59,8 @@ TEST_F(ExampleBoardPictureTest, EveryPictureStepFindsItsData) {
 // The host tool lists every picture record of the run member by member.
 TEST(ExampleBoardPictureToolTest, RunShowsEachPictureRecordWithItsMembers) {
     if (testsupport::ToolPath().empty()) GTEST_SKIP() << "the host tool is not built";
-    const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
-    std::string cmd = emulator != nullptr && emulator[0] != '\0' ? std::string(emulator) + " " : "";
-    cmd += "'" + testsupport::ToolPath() + "' run --root '" + testsupport::ExampleBoardDir() + "'";
-    const testsupport::SplitCommandResult r = testsupport::RunCommandSplit(cmd);
+    const testsupport::SplitCommandResult r = testsupport::RunCommandSplit(
+        testsupport::ToolCommandLine("run --root '" + testsupport::ExampleBoardDir() + "'"));
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* shown : {
              "vapi_syscfg_fetch::SetPQAutoNRParam\n  arg0:\n    LOW2MID_THR = 30\n"
