@@ -16,6 +16,30 @@ void Watch(const dictionary* d, const char* key, Kind kind, const char* value, l
     if (Watcher* w = CurrentWatcher()) w->Looked(Lookup{d, key, kind, value, defText, def});
 }
 
+// The INI library's own readings of a value it found (iniparser_getlongint,
+// iniparser_getboolean), applied to the text already in hand: asking the
+// library would look the key up a second time.
+long ReadLong(const char* v) { return std::strtol(v, nullptr, 0); }
+
+int ReadBool(const char* v, int def) {
+    switch (v[0]) {
+        case 'y':
+        case 'Y':
+        case '1':
+        case 't':
+        case 'T':
+            return 1;
+        case 'n':
+        case 'N':
+        case '0':
+        case 'f':
+        case 'F':
+            return 0;
+        default:
+            return def;
+    }
+}
+
 }  // namespace
 
 void SetWatcher(Watcher* watcher) { g_watcher.store(watcher, std::memory_order_release); }
@@ -51,13 +75,13 @@ bool Has(const dictionary* d, const char* key) {
 int GetInt(const dictionary* d, const char* key, int def) {
     const char* v = Value(d, key);
     Watch(d, key, Kind::kInt, v, def);
-    return v != nullptr ? iniparser_getint(d, key, def) : def;
+    return v != nullptr ? static_cast<int>(ReadLong(v)) : def;
 }
 
 long GetLong(const dictionary* d, const char* key, long def) {
     const char* v = Value(d, key);
     Watch(d, key, Kind::kLong, v, def);
-    return v != nullptr ? iniparser_getlongint(d, key, def) : def;
+    return v != nullptr ? ReadLong(v) : def;
 }
 
 unsigned int GetUnsigned(const dictionary* d, const char* key, unsigned int def) {
@@ -69,7 +93,7 @@ unsigned int GetUnsigned(const dictionary* d, const char* key, unsigned int def)
 int GetBool(const dictionary* d, const char* key, int def) {
     const char* v = Value(d, key);
     Watch(d, key, Kind::kBool, v, def);
-    return v != nullptr ? iniparser_getboolean(d, key, def) : def;
+    return v != nullptr ? ReadBool(v, def) : def;
 }
 
 }  // namespace ini

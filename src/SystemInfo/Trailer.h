@@ -11,18 +11,15 @@ namespace trailer {
 constexpr size_t kSize = 12;
 constexpr char kMarker[] = "#@CRC=0x";  // 8 bytes
 
+// The sum after the n bytes at data by the checksum rule below, starting
+// from value: exactly the byte-by-byte rule, faster (TrailerSum.cpp).
+uint16_t AddToSum(uint16_t value, const unsigned char* data, size_t n);
+
 // Running sum of the checksum rule: bytes are added and the sum drops to 0
 // whenever it reaches 0xFFFF (not a modulo).
 class Sum {
 public:
-    void Add(const unsigned char* data, size_t n) {
-        unsigned v = value_;
-        for (size_t i = 0; i < n; ++i) {
-            v += data[i];
-            if (v >= 0xFFFF) v = 0;
-        }
-        value_ = static_cast<uint16_t>(v);
-    }
+    void Add(const unsigned char* data, size_t n) { value_ = AddToSum(value_, data, n); }
     uint16_t Value() const { return value_; }
 
 private:

@@ -62,7 +62,7 @@ std::string KeepTrailer(const std::string& realPath, const std::string& newText)
 
 namespace {
 
-constexpr size_t kBlock = 16 * 1024;
+constexpr size_t kBlock = 64 * 1024;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }

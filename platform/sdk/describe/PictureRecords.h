@@ -24,7 +24,7 @@ void RecordPointedRecords(sdkstub::Recorder& rec, T* const* records, size_t coun
     sdkstub::Json list = sdkstub::Json::array();
     for (size_t i = 0; i < count; ++i) {
         copies[i] = *records[i];
-        list.push_back(Describe(copies[i]));
+        if (sdkstub::Config().describeRecords) list.push_back(Describe(copies[i]));
     }
     static const T kNone{};  // a non-null address for an empty array
     rec.Raw(sdkstub::Arg::kArray, sdkstub::TypeName<T>(), count ? copies.data() : &kNone,

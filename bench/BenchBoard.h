@@ -1,0 +1,32 @@
+// Board trees and start-up runs shared by the benchmarks.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BoardTree.h"
+
+namespace bench {
+
+// A copy of the example board in a temporary directory; the board root
+// points at it while the object lives.
+std::unique_ptr<testsupport::BoardTree> ExampleBoardCopy();
+
+// Clears the SDK substitute's call log and stops it describing records in
+// JSON: a real SDK only copies them, so that cost is not the library's.
+void QuietSdk();
+
+// One start-up on a fresh service object, as a set boots: SetSystemInfo,
+// then the object and the SDK substitute's call log are dropped.
+void StartUp();
+
+// What one start-up reads, seen through the INI lookup watcher.
+struct StartUpReads {
+    std::vector<std::string> files;  // board paths of the INI files it loaded
+    long long lookups = 0;           // keys it looked up
+    long long bytes = 0;             // total size of those files
+};
+StartUpReads WatchStartUp(const testsupport::BoardTree& board);
+
+}  // namespace bench

@@ -1,0 +1,95 @@
+// The checksum rule over a run of bytes, fast. Bytes are never negative, so
+// within a run the running sum only grows: when the value before the run
+// plus the run's total stays below 0xFFFF, no byte of the run reset it, and
+// the total is added at once. Only the piece in which a reset falls goes
+// byte by byte.
+#include <cstring>
+
+#include "Trailer.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace trailer {
+namespace {
+
+constexpr unsigned kReset = 0xFFFF;
+constexpr size_t kRun = 64;    // bytes summed at once
+constexpr size_t kPiece = 16;  // inside a run that resets
+
+// Total of 16 bytes.
+inline unsigned Sum16(const unsigned char* p) {
+#if defined(__SSE2__)
+    __m128i sad =
+        _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sad) +
+                                 _mm_cvtsi128_si32(_mm_srli_si128(sad, 8)));
+#else
+    // Pairs of bytes in 16-bit lanes, then the four lanes folded.
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    const uint64_t m = 0x00FF00FF00FF00FFull;
+    uint64_t lanes = (a & m) + ((a >> 8) & m) + (b & m) + ((b >> 8) & m);
+    return static_cast<unsigned>((lanes * 0x0001000100010001ull) >> 48);
+#endif
+}
+
+inline unsigned Sum64(const unsigned char* p) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i s = _mm_add_epi64(
+        _mm_add_epi64(
+            _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero),
+            _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero)),
+        _mm_add_epi64(
+            _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), zero),
+            _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), zero)));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+#else
+    return Sum16(p) + Sum16(p + 16) + Sum16(p + 32) + Sum16(p + 48);
+#endif
+}
+
+// The rule itself, byte by byte.
+inline unsigned AddEach(unsigned v, const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        v += p[i];
+        if (v >= kReset) v = 0;
+    }
+    return v;
+}
+
+// A piece whose total would reach 0xFFFF: up to the byte that resets, then
+// the rest of the piece from 0.
+inline unsigned AddPieceWithReset(unsigned v, const unsigned char* p, size_t n) {
+    size_t i = 0;
+    while (v < kReset) v += p[i++];  // reached within the piece
+    return AddEach(0, p + i, n - i);
+}
+
+}  // namespace
+
+uint16_t AddToSum(uint16_t value, const unsigned char* data, size_t n) {
+    unsigned v = value;
+    size_t i = 0;
+    if (v >= kReset && n > 0) {
+        v = 0;  // the rule resets at the first byte whatever it is
+        i = 1;
+    }
+    for (; n - i >= kRun; i += kRun) {
+        const unsigned t = Sum64(data + i);
+        if (v + t < kReset) {
+            v += t;
+            continue;
+        }
+        for (size_t j = i; j < i + kRun; j += kPiece) {
+            const unsigned s = Sum16(data + j);
+            v = v + s < kReset ? v + s : AddPieceWithReset(v, data + j, kPiece);
+        }
+    }
+    return static_cast<uint16_t>(AddEach(v, data + i, n - i));
+}
+
+}  // namespace trailer
