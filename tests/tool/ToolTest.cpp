@@ -304,6 +304,7 @@ TEST_F(ToolTest, UsageErrorsGiveReasonUsageAndStatus2) {
         {"crc", "check", "--root", "/nonexistent/board", "/config/sys.ini"},
         {"set", "--root"},
         {"diff", dir, "/nonexistent/board"},
+        {"diff", dir, dir + "/config/sys.ini"},
         {"diff", "--root", dir, dir, dir},
         {"tuners", "--root", dir, "--want", "ATV"},
         {"tuners", "--root", dir, "--want", "dvbt"},

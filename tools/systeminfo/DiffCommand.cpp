@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "ChildRun.h"
 #include "Tool.h"
@@ -25,7 +26,7 @@ struct ChildRun {
     std::string real;  // its real path, as the child prints it
     int status = -1;   // exit status, -1 when it did not exit
     std::string out, err;
-    Json doc;          // the run document, null when there is none
+    Json doc;  // the run document, null when there is none
 };
 
 std::string RealPath(const std::string& dir) {
@@ -73,8 +74,8 @@ bool RunBoth(ChildRun& a, ChildRun& b, const BoardAnswers& answers, std::string*
         runs[i]->err = ReadAll(files[i][1]);
         runs[i]->doc = Json::parse(runs[i]->out, nullptr, false);
         const Json& d = runs[i]->doc;
-        if (d.is_discarded() || !d.is_object() || !d.contains("status") ||
-            !d.contains("fatal") || !d.contains("calls") || !d["calls"].is_array()) {
+        if (d.is_discarded() || !d.is_object() || !d.contains("status") || !d.contains("fatal") ||
+            !d.contains("calls") || !d["calls"].is_array()) {
             runs[i]->doc = nullptr;
         } else {
             StripRoot(runs[i]->doc["calls"], runs[i]->real);
@@ -143,7 +144,8 @@ std::vector<CallDiff> CompareCalls(const Json& a, const Json& b) {
     size_t i = 0, j = 0;
     while (i < n || j < m) {
         if (i < n && j < m && a[i]["call"] == b[j]["call"]) {
-            CallDiff d{a[i]["call"].get<std::string>(), static_cast<long>(i), static_cast<long>(j), {}};
+            CallDiff d{
+                a[i]["call"].get<std::string>(), static_cast<long>(i), static_cast<long>(j), {}};
             const Json& argsA = a[i]["args"];
             const Json& argsB = b[j]["args"];
             const size_t count = std::max(argsA.size(), argsB.size());
@@ -218,7 +220,7 @@ int DiffMain(std::vector<std::string>& args) {
     a.dir = args[0];
     b.dir = args[1];
     for (ChildRun* r : {&a, &b}) {
-        if (access(r->dir.c_str(), F_OK) != 0)
+        if (!std::filesystem::is_directory(r->dir))
             return UsageError(kDiffCommand, "no board tree at '" + r->dir + "'");
         r->real = RealPath(r->dir);
     }
@@ -228,7 +230,8 @@ int DiffMain(std::vector<std::string>& args) {
     }
     for (const ChildRun* r : {&a, &b}) {
         if (r->doc.is_null()) {
-            std::fprintf(stderr, "%ssysteminfo diff: the run on %s printed no document (status %d)\n",
+            std::fprintf(stderr,
+                         "%ssysteminfo diff: the run on %s printed no document (status %d)\n",
                          r->err.c_str(), r->dir.c_str(), r->status);
             return kFatalOrUsage;
         }
@@ -243,10 +246,12 @@ int DiffMain(std::vector<std::string>& args) {
     const std::vector<CallDiff> diffs = CompareCalls(a.doc["calls"], b.doc["calls"]);
     const bool differ = !diffs.empty() || a.doc["fatal"] != b.doc["fatal"];
     if (json)
-        std::printf("%s\n",
-                    DiffDocument(diffs, a, b, fatal ? "fatal" : differ ? "different" : "same")
-                        .dump(2)
-                        .c_str());
+        std::printf("%s\n", DiffDocument(diffs, a, b,
+                                         fatal    ? "fatal"
+                                         : differ ? "different"
+                                                  : "same")
+                                .dump(2)
+                                .c_str());
     else
         PrintText(stdout, diffs, a, b);
     return fatal ? kFatalOrUsage : differ ? kCheckFailed : kOk;
@@ -255,7 +260,8 @@ int DiffMain(std::vector<std::string>& args) {
 }  // namespace
 
 const Command kDiffCommand = {
-    "diff", "diff DIR_A DIR_B [--json] [board answers]",
+    "diff",
+    "diff DIR_A DIR_B [--json] [board answers]",
     "compare what the SDK receives from two board trees",
     DiffMain,
     "Runs each tree in a child 'systeminfo run --json' and pairs the SDK calls of\n"

@@ -53,7 +53,7 @@ const Command kRunCommand = {
     "Prints one block per SDK call in order: the call, then its arguments\n"
     "indented, records as 'member = value' in record order. With --json, one\n"
     "document on stdout: {\"status\": \"ok\"|\"fatal\", \"calls\": [...], \"fatal\":\n"
-    "null|{\"signature\": ..., \"line\": N}}; the library's own lines go to stderr.\n"
+    "null|{\"signature\": ..., \"line\": N}}. The library's own lines go to stderr.\n"
     "A fatal configuration error ends with status 2 after the calls made so far.\n",
     true};
 
