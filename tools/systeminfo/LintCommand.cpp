@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Lint.h"
+#include "SystemInfo.h"
 #include "Tool.h"
 
 namespace tool {
@@ -57,6 +58,7 @@ int LintMain(std::vector<std::string>& args) {
     }
     if (json) std::printf("%s\n", list.dump(2).c_str());
     std::fflush(stdout);
+    delete SystemInfo::GetInstance();
     return anyError ? kCheckFailed : kOk;
 }
 

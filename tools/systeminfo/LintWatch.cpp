@@ -230,6 +230,9 @@ std::vector<std::pair<std::string, std::string>> BackupPairs(const std::string& 
         if (boardPath.compare(0, 16, "/CustomerBackup/") == 0) fs::remove(copy + boardPath, ec);
     setenv("SYSTEMINFO_ROOT", copy.c_str(), 1);
     SystemInfo* si = SystemInfo::GetInstance();
+    dictionary* const heldSys = si->m_pSysIni;
+    dictionary* const heldModel = si->m_pModelIni;
+    si->m_pSysIni = si->m_pModelIni = nullptr;
     {
         CapturedStdout captured;
         for (const std::string& boardPath : IniFilesOfTree(copy))
@@ -247,10 +250,10 @@ std::vector<std::pair<std::string, std::string>> BackupPairs(const std::string& 
         for (const integrity::RepairDone& r : done)
             if (r.action == integrity::Repair::kBackUp) pairs.emplace_back(r.file, r.backup);
     }
-    for (dictionary** d : {&si->m_pSysIni, &si->m_pModelIni}) {
-        if (*d != nullptr) iniparser_freedict(*d);
-        *d = nullptr;
-    }
+    for (dictionary* d : {si->m_pSysIni, si->m_pModelIni})
+        if (d != nullptr) iniparser_freedict(d);
+    si->m_pSysIni = heldSys;
+    si->m_pModelIni = heldModel;
     setenv("SYSTEMINFO_ROOT", previousRoot.c_str(), 1);
     fs::remove_all(copy, ec);
     return pairs;
