@@ -11,8 +11,12 @@
 namespace {
 
 std::atomic<AtomicWriteStage> g_interrupt{AtomicWriteStage::kNone};
+std::atomic<AtomicWriteObserver> g_observer{nullptr};
 
-bool Interrupted(AtomicWriteStage stage) { return g_interrupt.load() == stage; }
+bool Interrupted(AtomicWriteStage stage, const std::string& realPath) {
+    if (AtomicWriteObserver observer = g_observer.load()) observer(stage, realPath);
+    return g_interrupt.load() == stage;
+}
 
 bool WriteAll(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -44,6 +48,8 @@ void SyncDir(const std::string& dir) {
 
 void SetAtomicWriteInterruptForTest(AtomicWriteStage stage) { g_interrupt = stage; }
 
+void SetAtomicWriteObserverForTest(AtomicWriteObserver observer) { g_observer = observer; }
+
 std::string AtomicTempPath(const std::string& realPath) {
     size_t slash = realPath.rfind('/');
     std::string dir = slash == std::string::npos ? "" : realPath.substr(0, slash + 1);
@@ -59,13 +65,13 @@ bool ReplaceFileAtomically(const std::string& realPath, const std::string& bytes
     std::string tmp = AtomicTempPath(realPath);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return false;
-    if (Interrupted(AtomicWriteStage::kAfterCreate)) {
+    if (Interrupted(AtomicWriteStage::kAfterCreate, realPath)) {
         close(fd);
         return false;
     }
     size_t half = bytes.size() / 2;
     bool ok = WriteAll(fd, bytes.data(), half);
-    if (ok && Interrupted(AtomicWriteStage::kMidWrite)) {
+    if (ok && Interrupted(AtomicWriteStage::kMidWrite, realPath)) {
         close(fd);
         return false;
     }
@@ -76,12 +82,12 @@ bool ReplaceFileAtomically(const std::string& realPath, const std::string& bytes
         unlink(tmp.c_str());
         return false;
     }
-    if (Interrupted(AtomicWriteStage::kBeforeRename)) return false;
+    if (Interrupted(AtomicWriteStage::kBeforeRename, realPath)) return false;
     if (rename(tmp.c_str(), realPath.c_str()) != 0) {
         unlink(tmp.c_str());
         return false;
     }
-    if (Interrupted(AtomicWriteStage::kAfterRename)) return false;
+    if (Interrupted(AtomicWriteStage::kAfterRename, realPath)) return false;
     SyncDir(DirOf(realPath));
     return true;
 }

@@ -9,10 +9,10 @@
 // (the temporary file is left behind, the call reports failure).
 enum class AtomicWriteStage {
     kNone = 0,
-    kAfterCreate,    // temporary file created, nothing written
-    kMidWrite,       // half of the bytes written
-    kBeforeRename,   // all bytes written and synced, not yet renamed
-    kAfterRename,    // renamed, directory not yet synced
+    kAfterCreate,   // temporary file created, nothing written
+    kMidWrite,      // half of the bytes written
+    kBeforeRename,  // all bytes written and synced, not yet renamed
+    kAfterRename,   // renamed, directory not yet synced
 };
 
 // Writes bytes to realPath (already resolved under the board root) by atomic
@@ -26,3 +26,9 @@ std::string AtomicTempPath(const std::string& realPath);
 
 // Test hook: the next replacements stop at this stage (kNone to clear).
 void SetAtomicWriteInterruptForTest(AtomicWriteStage stage);
+
+// Test hook: called at each stage of every replacement, before the stage's
+// interruption is looked at, with the file being replaced (null to stop).
+// A power-cut test copies the tree there: the disk as a cut would leave it.
+using AtomicWriteObserver = void (*)(AtomicWriteStage stage, const std::string& realPath);
+void SetAtomicWriteObserverForTest(AtomicWriteObserver observer);

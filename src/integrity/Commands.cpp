@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AtomicFile.h"
 #include "PlatformUtil.h"
 #include "integrity/Integrity.h"
 
@@ -38,7 +39,12 @@ std::string ShellQuote(const std::string& path) {
 }
 
 std::string CopyCommand(const std::string& fromReal, const std::string& toReal) {
-    return "cp -vf " + ShellQuote(fromReal) + " " + ShellQuote(toReal);
+    // cp truncates its destination first: cut short by a power loss, it
+    // would leave a torn file that may not load at the next start, before
+    // the start-up check can restore it. A rename replaces it whole.
+    const std::string temp = ShellQuote(AtomicTempPath(toReal));
+    return "cp -vf " + ShellQuote(fromReal) + " " + temp + " && mv -f " + temp + " " +
+           ShellQuote(toReal);
 }
 
 int RunCommand(const std::string& command) {

@@ -17,7 +17,8 @@ std::string ShellQuote(const std::string& path);
 int RunCommand(const std::string& command);
 // Runs a command line through the C library's system(); its status.
 int RunSystem(const std::string& command);
-// "cp -vf FROM TO" for two real (resolved) paths, each one shell word.
+// "cp -vf FROM T && mv -f T TO" for two real (resolved) paths, each one
+// shell word; T is the temporary file of TO (AtomicTempPath).
 std::string CopyCommand(const std::string& fromReal, const std::string& toReal);
 // sync(): flushes the file systems after files were changed.
 void SyncFiles();
