@@ -172,25 +172,46 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
     EXPECT_EQ(board.Read(panel), planted);
 }
 
-TEST_F(LintCommandTest, MissingRequiredKeyIsTheOneError) {
-    Edit(model, "PQBinPathName ", "; PQBinPathName ");
-    Sign(model, "/CustomerBackup/model/Customer_KR55.ini");
-    testsupport::SplitCommandResult r = Tool({"lint", "--root", board.Root()});
-    EXPECT_EQ(r.status, 1);
-    const std::string where =
-        board.Root() + model + ":" + std::to_string(LineStarting(board.Read(model), "[panel]"));
-    EXPECT_NE(r.out.find(where + ": error: required key panel:PQBinPathName is missing: the "
-                                 "configuration stops (ASSERT FAIL VAPI_BOOL "
-                                 "SystemInfo::PreLoadSystemIni() 1445)"),
-              std::string::npos)
-        << r.out;
-    EXPECT_EQ(r.out.find(": warning: "), std::string::npos) << r.out;
-    size_t errors = 0;
-    for (size_t at = 0; (at = r.out.find(": error: ", at)) != std::string::npos; ++at) ++errors;
-    EXPECT_EQ(errors, 1u) << r.out;
-    // Steps after the stop did not run: their keys are not called unknown.
-    EXPECT_EQ(r.out.find("no step reads"), std::string::npos) << r.out;
-
+TEST_F(LintCommandTest, FatalErrorIsTheOneErrorAtTheKeyThatCausesIt) {
+    struct Case {
+        const char* name;
+        std::string file, from, to;
+        const char* at;  // the line that starts with this names the place
+        std::string message;
+    };
+    const Case cases[] = {
+        {"required key missing", model, "PQBinPathName ", "; PQBinPathName ", "[panel]",
+         "required key panel:PQBinPathName is missing: the configuration stops (ASSERT FAIL "
+         "VAPI_BOOL SystemInfo::PreLoadSystemIni() 1445)"},
+        {"list longer than its member", "/config/DLC/DLC.ini", "= {0x08, 0x18",
+         "= {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 0x08, 0x18", "tLumaCurve ",
+         "the step refuses the value of DLC_0:tLumaCurve: the configuration stops: \"WRONG DCL "
+         "TABLE FORMAT FROM INI FILE\" (ASSERT FAIL VAPI_BOOL SystemInfo::ParserDCLCurve("},
+        {"named file missing", model, "/config/board.ini", "/config/none.ini", "m_pBoardName",
+         "names /config/none.ini, which does not load: the configuration stops (ASSERT FAIL void "
+         "SystemInfo::LoadIniFile() 6276)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string backup = c.file == model ? "/CustomerBackup/model/Customer_KR55.ini"
+                                                   : "/CustomerBackup/DLC/DLC.ini";
+        const std::string original = board.Read(c.file);
+        Edit(c.file, c.from, c.to);
+        Sign(c.file, backup);
+        testsupport::SplitCommandResult r = Tool({"lint", "--root", board.Root()});
+        EXPECT_EQ(r.status, 1);
+        const std::string where =
+            board.Root() + c.file + ":" + std::to_string(LineStarting(board.Read(c.file), c.at));
+        EXPECT_NE(r.out.find(where + ": error: " + c.message), std::string::npos) << r.out;
+        size_t errors = 0;
+        for (size_t at = 0; (at = r.out.find(": error: ", at)) != std::string::npos; ++at) ++errors;
+        EXPECT_EQ(errors, 1u) << r.out;
+        EXPECT_EQ(r.out.find(": warning: "), std::string::npos) << r.out;
+        // Steps after the stop did not run: their keys are not called unknown.
+        EXPECT_EQ(r.out.find("no step reads"), std::string::npos) << r.out;
+        board.Write(c.file, original);
+        board.Write(backup, original);
+    }
     EXPECT_EQ(Tool({"lint", "--root", board.Root(), "extra"}).status, 2);
 }
 

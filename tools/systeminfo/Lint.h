@@ -81,7 +81,7 @@ struct Run {
     bool fatalAfterStartUp = false;  // in a later query: every step has run
     std::string fatalSignature;
     int fatalLine = 0;
-    std::string fatalMessage;  // the library's line before the ASSERT FAIL line
+    std::string fatalMessage;  // what the library wrote after the last event, before ASSERT FAIL
 };
 
 // Runs PreSetSystemInfo, SetSystemInfo and the later model queries under a

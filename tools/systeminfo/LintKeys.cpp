@@ -145,12 +145,12 @@ void ReportFatal(const Run& run, std::map<std::string, IniText>& texts, std::vec
             if (r.found && r.kind == ini::Kind::kString && r.value == l.file) {
                 out->push_back({r.file, texts[r.file].LineOf(r.key), Severity::kError, "fatal",
                                 r.key,
-                                "names " + l.file + ", which does not load; " + FatalText(run)});
+                                "names " + l.file + ", which does not load: " + FatalText(run)});
                 return;
             }
         }
         out->push_back(
-            {l.file, 0, Severity::kError, "fatal", "", "does not load; " + FatalText(run)});
+            {l.file, 0, Severity::kError, "fatal", "", "does not load: " + FatalText(run)});
         return;
     }
     if (run.last == Run::Last::kRead) {
@@ -159,9 +159,15 @@ void ReportFatal(const Run& run, std::map<std::string, IniText>& texts, std::vec
         if (!r.found)
             out->push_back({r.file, t.PlaceFor(r.key), Severity::kError, "fatal", r.key,
                             "required key " + r.key + " is missing: " + FatalText(run)});
+        else if (r.kind == ini::Kind::kString)  // a list or a name the step refuses
+            out->push_back({r.file, t.LineOf(r.key), Severity::kError, "fatal", r.key,
+                            "the step refuses the value of " + r.key + ": " + FatalText(run)});
         else
             out->push_back({r.file, t.LineOf(r.key), Severity::kError, "fatal", r.key,
-                            "after " + r.key + " = " + r.value + " is read, " + FatalText(run)});
+                            r.key +
+                                " is the last key read (the value at fault may be one read "
+                                "earlier): " +
+                                FatalText(run)});
         return;
     }
     out->push_back({"/config/sys.ini", 0, Severity::kError, "fatal", "", FatalText(run)});

@@ -32,80 +32,6 @@ void ThrowFatal(const char* signature, int line) {
     throw FatalStop{signature != nullptr ? signature : "", line};
 }
 
-class Recorder : public ini::Watcher {
-public:
-    explicit Recorder(Run* run) : run_(run) {}
-
-    void Loaded(const char* boardPath, const dictionary* d) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (d != nullptr) files_[d] = boardPath;
-        run_->loads.push_back(Load{boardPath, d != nullptr, afterStartUp_});
-        run_->last = Run::Last::kLoad;
-        run_->lastIndex = run_->loads.size() - 1;
-    }
-
-    void Looked(const ini::Lookup& l) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (l.dict == nullptr || l.key == nullptr) return;  // no file to point at
-        Read r;
-        auto it = files_.find(l.dict);
-        if (it != files_.end()) r.file = it->second;
-        r.key = l.key;
-        r.kind = l.kind;
-        r.found = l.value != nullptr;
-        if (r.found) r.value = l.value;
-        r.defIsNull = l.kind == ini::Kind::kString && l.defText == nullptr;
-        if (l.defText != nullptr) r.defText = l.defText;
-        r.def = l.def;
-        r.afterStartUp = afterStartUp_;
-        run_->reads.push_back(r);
-        run_->last = Run::Last::kRead;
-        run_->lastIndex = run_->reads.size() - 1;
-        lastOfThread_[std::this_thread::get_id()] = run_->reads.size() - 1;
-    }
-
-    void StoredIn(size_t bytes) override {
-        AmendLast([&](Read& r) { r.width = bytes; });
-    }
-    void FallsBackTo(const char* what) override {
-        AmendLast([&](Read& r) { r.fallback = what != nullptr ? what : ""; });
-    }
-    void EndsList() override {
-        AmendLast([](Read& r) { r.listEnd = true; });
-    }
-    void FillsByteList(size_t entries, int base) override {
-        AmendLast([&](Read& r) {
-            r.listEntries = entries;
-            r.listBase = base;
-        });
-    }
-
-    bool AfterStartUp() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return afterStartUp_;
-    }
-
-    void StartUpDone() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        afterStartUp_ = true;
-    }
-
-private:
-    // A note describes the lookup its thread made last.
-    template <class Change>
-    void AmendLast(Change change) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = lastOfThread_.find(std::this_thread::get_id());
-        if (it != lastOfThread_.end()) change(run_->reads[it->second]);
-    }
-
-    std::mutex mutex_;
-    Run* run_;
-    std::map<const dictionary*, std::string> files_;
-    std::map<std::thread::id, size_t> lastOfThread_;
-    bool afterStartUp_ = false;
-};
-
 // The library's stdout and stderr (its own lines, iniparser's, those of the
 // commands it runs) go to a scratch file while it runs, so the tool's report
 // stands alone; the lines are read back for a fatal error's message.
@@ -135,36 +61,124 @@ public:
         }
         if (scratch_ != nullptr) std::fclose(scratch_);
     }
-    // The last line before the "ASSERT FAIL" line, when there is one.
-    std::string LineBeforeAssert() {
+    // Where the output has come to: fd 1 shares the scratch file's offset.
+    long Mark() {
+        std::fflush(stdout);
+        return scratch_ != nullptr ? static_cast<long>(lseek(STDOUT_FILENO, 0, SEEK_CUR)) : 0;
+    }
+    // The library's lines from mark up to the "ASSERT FAIL" line, trimmed and
+    // joined, iniparser's own left out.
+    std::string TextSince(long mark) {
         std::fflush(stdout);
         if (scratch_ == nullptr) return std::string();
-        std::rewind(scratch_);
-        std::string text;
+        std::string text, joined;
+        std::fseek(scratch_, mark, SEEK_SET);
         char buf[4096];
         size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, scratch_)) > 0) text.append(buf, n);
-        std::string previous, line;
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t end = text.find('\n', pos);
+        for (size_t pos = 0; pos < text.size();) {
+            size_t end = text.find_first_of("\r\n", pos);
             if (end == std::string::npos) end = text.size();
-            line = text.substr(pos, end - pos);
+            std::string line = text.substr(pos, end - pos);
             pos = end + 1;
-            if (line.compare(0, 12, "ASSERT FAIL:") == 0) return previous;
+            if (line.compare(0, 12, "ASSERT FAIL:") == 0) break;
             if (line.compare(0, 11, "iniparser: ") == 0) continue;
-            // Lines written without a newline run into the next one.
-            size_t cr = line.find_last_of('\r');
-            if (cr != std::string::npos) line = line.substr(cr + 1);
-            if (line.find_first_not_of(" \t") != std::string::npos) previous = line;
+            const size_t first = line.find_first_not_of(" \t");
+            if (first == std::string::npos) continue;
+            line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+            joined += (joined.empty() ? "" : " ") + line;
         }
-        return std::string();
+        return joined;
     }
 
 private:
     std::FILE* scratch_ = nullptr;
     int saved_ = -1;
     int savedErr_ = -1;
+};
+
+class Recorder : public ini::Watcher {
+public:
+    Recorder(Run* run, CapturedStdout* output) : run_(run), output_(output) {}
+
+    void Loaded(const char* boardPath, const dictionary* d) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (d != nullptr) files_[d] = boardPath;
+        run_->loads.push_back(Load{boardPath, d != nullptr, afterStartUp_});
+        run_->last = Run::Last::kLoad;
+        run_->lastIndex = run_->loads.size() - 1;
+        lastMark_ = output_->Mark();
+    }
+
+    void Looked(const ini::Lookup& l) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (l.dict == nullptr || l.key == nullptr) return;  // no file to point at
+        Read r;
+        auto it = files_.find(l.dict);
+        if (it != files_.end()) r.file = it->second;
+        r.key = l.key;
+        r.kind = l.kind;
+        r.found = l.value != nullptr;
+        if (r.found) r.value = l.value;
+        r.defIsNull = l.kind == ini::Kind::kString && l.defText == nullptr;
+        if (l.defText != nullptr) r.defText = l.defText;
+        r.def = l.def;
+        r.afterStartUp = afterStartUp_;
+        run_->reads.push_back(r);
+        run_->last = Run::Last::kRead;
+        run_->lastIndex = run_->reads.size() - 1;
+        lastMark_ = output_->Mark();
+        lastOfThread_[std::this_thread::get_id()] = run_->reads.size() - 1;
+    }
+
+    void StoredIn(size_t bytes) override {
+        AmendLast([&](Read& r) { r.width = bytes; });
+    }
+    void FallsBackTo(const char* what) override {
+        AmendLast([&](Read& r) { r.fallback = what != nullptr ? what : ""; });
+    }
+    void EndsList() override {
+        AmendLast([](Read& r) { r.listEnd = true; });
+    }
+    void FillsByteList(size_t entries, int base) override {
+        AmendLast([&](Read& r) {
+            r.listEntries = entries;
+            r.listBase = base;
+        });
+    }
+
+    // The output written since the last load or lookup: a fatal error's own message.
+    std::string OutputSinceLast() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return output_->TextSince(lastMark_);
+    }
+
+    bool AfterStartUp() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return afterStartUp_;
+    }
+
+    void StartUpDone() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        afterStartUp_ = true;
+    }
+
+private:
+    // A note describes the lookup its thread made last.
+    template <class Change>
+    void AmendLast(Change change) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = lastOfThread_.find(std::this_thread::get_id());
+        if (it != lastOfThread_.end()) change(run_->reads[it->second]);
+    }
+
+    std::mutex mutex_;
+    Run* run_;
+    CapturedStdout* output_;
+    long lastMark_ = 0;
+    std::map<const dictionary*, std::string> files_;
+    std::map<std::thread::id, size_t> lastOfThread_;
+    bool afterStartUp_ = false;
 };
 
 void CopyIniFiles(const std::string& from, const std::string& to) {
@@ -180,8 +194,8 @@ void CopyIniFiles(const std::string& from, const std::string& to) {
 
 Run WatchStartUp() {
     Run run;
-    Recorder recorder(&run);
     CapturedStdout captured;
+    Recorder recorder(&run, &captured);
     SystemInfo_SetFatalHandler(ThrowFatal);
     ini::SetWatcher(&recorder);
     try {
@@ -206,7 +220,7 @@ Run WatchStartUp() {
         run.fatalAfterStartUp = recorder.AfterStartUp();
         run.fatalSignature = stop.signature;
         run.fatalLine = stop.line;
-        run.fatalMessage = captured.LineBeforeAssert();
+        run.fatalMessage = recorder.OutputSinceLast();
     }
     ini::SetWatcher(nullptr);
     SystemInfo_SetFatalHandler(nullptr);
