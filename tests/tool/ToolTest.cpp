@@ -454,6 +454,10 @@ TEST_F(ToolTest, ProjectIdInFlashSelectsTheModel) {
 }
 
 TEST_F(ToolTest, TunersTableAndConflicts) {
+    SplitCommandResult example = Tool({"tuners", "--root", testsupport::ExampleBoardDir()});
+    EXPECT_EQ(example.status, 0) << example.err;
+    EXPECT_EQ(example.out, "2 tuners\n  tuner 1: ATV DVBT DVBT2 DVBC\n  tuner 2: DVBS DVBS2\n");
+
     Root();
     board_.Write("/config/tuner/TunerModeTable.ini",
                  "[TunerMode]\nTunerNum = 2\nTuner1 = {ATV, DVBT, DVBC}\nTuner2 = {ATV, DVBT}\n");
