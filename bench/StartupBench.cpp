@@ -23,7 +23,10 @@ void StartupBaseline(benchmark::State& state) {
 
 void StartupSetSystemInfo(benchmark::State& state) {
     auto board = bench::ExampleBoardCopy();
+    const bench::StartUpReads reads = bench::WatchStartUp(*board);
     for (auto _ : state) bench::StartUp();
+    state.counters["lookups"] = static_cast<double>(reads.lookups);
+    state.counters["bytes"] = static_cast<double>(reads.bytes);
 }
 
 }  // namespace

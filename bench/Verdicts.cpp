@@ -45,8 +45,9 @@ const Pair kPairs[] = {
      "module/bare_getstring/real_time/threads:8", 0, Measure::kThroughput},
 };
 
-// How much more the scale curves may grow than keys read x file size before
-// the step counts as worse than linear (room for timing noise).
+// How much more the configuration's share of a scale curve may grow than
+// keys read x file size before it counts as worse than linear (room for
+// timing noise).
 constexpr double kScaleSlack = 1.25;
 
 std::string Time(double ns) {
@@ -132,37 +133,44 @@ int VerdictReporter::PrintVerdicts(std::ostream& out) const {
         out << line;
     }
 
-    // Scale curves: each size against the smallest, next to the growth of
-    // keys read x bytes of the files read.
-    std::map<std::string, std::vector<const Figure*>> curves;
+    // Scale curves. The bare load of the same files is the baseline at each
+    // size; what the configuration adds to it (time minus load) must grow no
+    // faster than keys read x bytes of the files read.
+    std::map<std::string, std::map<long long, const Figure*>> curves;
     std::vector<std::string> curveOrder;
     for (const std::string& name : order_) {
         if (name.rfind("scale/", 0) != 0) continue;
         std::string family = Family(name);
         if (!curves.count(family)) curveOrder.push_back(family);
-        curves[family].push_back(&figures_.at(name));
+        curves[family][figures_.at(name).n] = &figures_.at(name);
     }
     for (const std::string& family : curveOrder) {
-        std::vector<const Figure*> rows = curves[family];
-        std::sort(rows.begin(), rows.end(),
-                  [](const Figure* a, const Figure* b) { return a->n < b->n; });
-        out << "\n" << family << ": time against the smallest size, and keys read x file bytes\n";
-        std::snprintf(line, sizeof line, "  %8s %12s %10s %10s %14s  %s\n", "N", "time", "time x",
-                      "bound x", "per N step", "verdict");
+        auto loads = curves.find(family + "_load");
+        if (loads == curves.end()) continue;  // a baseline family itself
+        out << "\n"
+            << family << ": start-up time by size N, against the bare load of the same files\n";
+        std::snprintf(line, sizeof line, "  %6s %11s %11s %7s %11s %8s %8s  %s\n", "N", "time",
+                      "load", "ratio", "added", "added x", "bound x", "verdict");
         out << line;
-        const Figure* first = rows.front();
-        const Figure* prev = nullptr;
-        for (const Figure* r : rows) {
-            double grow = r->ns / first->ns, bound = first->bound > 0 ? r->bound / first->bound : 0;
-            std::string step =
-                prev != nullptr ? Time((r->ns - prev->ns) / double(r->n - prev->n)) : "-";
-            bool ok = grow <= bound * kScaleSlack || r == first;
+        const Figure* first = nullptr;
+        double firstAdded = 0;
+        for (const auto& [n, r] : curves[family]) {
+            auto load = loads->second.find(n);
+            if (load == loads->second.end()) continue;
+            const double added = r->ns - load->second->ns;
+            if (first == nullptr) {
+                first = r;
+                firstAdded = added;
+            }
+            const double grow = firstAdded > 0 ? added / firstAdded : 0;
+            const double bound = first->bound > 0 ? r->bound / first->bound : 0;
+            const bool ok = r == first || grow <= bound * kScaleSlack;
             if (!ok) ++missed;
-            std::snprintf(line, sizeof line, "  %8lld %12s %10.2f %10.2f %14s  %s\n", r->n,
-                          Time(r->ns).c_str(), grow, bound, step.c_str(),
+            std::snprintf(line, sizeof line, "  %6lld %11s %11s %7.2f %11s %8.2f %8.2f  %s\n", n,
+                          Time(r->ns).c_str(), Time(load->second->ns).c_str(),
+                          r->ns / load->second->ns, Time(added).c_str(), grow, bound,
                           ok ? "within" : "WORSE THAN LINEAR");
             out << line;
-            prev = r;
         }
     }
     out << "\n"
