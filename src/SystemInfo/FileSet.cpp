@@ -61,8 +61,8 @@ void SystemInfo::LoadIniFile() {
     if (ini::GetBool(m_pSysIni, "select_model_via_project_id:bEnabled", 0) == 1) {
         U8 buf[2] = {0xFF, 0xFF};
         // -1 (missing) reads as 0xFFFF and so accepts every identifier.
-        const U16 maxIndex = static_cast<U16>(
-            ini::GetInt(m_pSysIni, "select_model_via_project_id:MAX_MODEL_INDEX", -1));
+        const U16 maxIndex =
+            ini::GetIntAs<U16>(m_pSysIni, "select_model_via_project_id:MAX_MODEL_INDEX", -1);
         Ivapi_storage_factory_config* storage = Ivapi_storage_factory_config::GetInstance();
         if (storage == nullptr) FatalError(kLoadSig, 6154);
 
@@ -109,8 +109,7 @@ void SystemInfo::LoadIniFile() {
     LoadRequired(m_pPcModeIni, RequiredPath(m_pModelIni, "PcModeTable:m_pPcModeTable", 6305),
                  6307);
 
-    m_u16SwingLevel =
-        static_cast<U16>(ini::GetInt(m_pModelIni, "PANEL_SWING_LEVEL:SWING_LEVEL", 250));
+    m_u16SwingLevel = ini::GetIntAs<U16>(m_pModelIni, "PANEL_SWING_LEVEL:SWING_LEVEL", 250);
 }
 
 VAPI_BOOL SystemInfo::GetModelName(dictionary* sysIni, char* out, U16 capacity) {

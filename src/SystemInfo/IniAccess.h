@@ -23,4 +23,20 @@ int GetBool(const dictionary* d, const char* key, int def);
 // True when the key holds a value (not missing and not a section name).
 bool Has(const dictionary* d, const char* key);
 
+// Integer lookups for a member of type T, which keeps the value's low bits
+// (static_cast<T>); the member's width is noted for a watcher.
+template <class T>
+T GetIntAs(const dictionary* d, const char* key, int def) {
+    const int v = GetInt(d, key, def);
+    NoteWidth(sizeof(T));
+    return static_cast<T>(v);
+}
+
+template <class T>
+T GetUnsignedAs(const dictionary* d, const char* key, unsigned int def) {
+    const unsigned int v = GetUnsigned(d, key, def);
+    NoteWidth(sizeof(T));
+    return static_cast<T>(v);
+}
+
 }  // namespace ini

@@ -120,8 +120,7 @@ VAPI_BOOL SystemInfo::PreLoadSystemIni() {
     Fill(m_pModelIni, kBinFlags);
     SetOverDriverBinFlag();
     Fill(m_pModelIni, kSystemFields);
-    m_u16SwingLevel =
-        static_cast<U16>(ini::GetInt(m_pModelIni, "PANEL_SWING_LEVEL:SWING_LEVEL", 250));
+    m_u16SwingLevel = ini::GetIntAs<U16>(m_pModelIni, "PANEL_SWING_LEVEL:SWING_LEVEL", 250);
     Fill(m_pModelIni, kScreenColours);
 
     const char* pqPath = ini::GetString(m_pModelIni, "panel:PQBinPathName", nullptr);

@@ -78,12 +78,11 @@ VAPI_BOOL SystemInfo::LoadHDMIEDIDInfo(HDMI_EDID_Info_t* info, void* dict, int i
     info->bEDIDEnabled = Flag(d, HdmiKey(port, "bEDIDEnabled", false));
     info->bUseDefaultValue = Flag(d, HdmiKey(port, "bUseDefaultValue", false));
     info->bCECEnabled = Flag(d, HdmiKey(port, "bCECEnabled", false));
-    info->u16CECPhyAddr =
-        static_cast<U16>(ini::GetInt(d, HdmiKey(port, "u16CECPhyAddr", true).c_str(), -1));
+    info->u16CECPhyAddr = ini::GetIntAs<U16>(d, HdmiKey(port, "u16CECPhyAddr", true).c_str(), -1);
     info->u8CECPhyAddrIdxL =
-        static_cast<U8>(ini::GetInt(d, HdmiKey(port, "u8CECPhyAddrIdxL", true).c_str(), -1));
+        ini::GetIntAs<U8>(d, HdmiKey(port, "u8CECPhyAddrIdxL", true).c_str(), -1);
     info->u8CECPhyAddrIdxH =
-        static_cast<U8>(ini::GetInt(d, HdmiKey(port, "u8CECPhyAddrIdxH", true).c_str(), -1));
+        ini::GetIntAs<U8>(d, HdmiKey(port, "u8CECPhyAddrIdxH", true).c_str(), -1);
 
     const char* file = ini::GetString(d, HdmiKey(port, "HDMI_EDID_File", false).c_str(), nullptr);
     if (!HasText(file)) {

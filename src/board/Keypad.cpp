@@ -116,7 +116,7 @@ VAPI_BOOL SystemInfo::SetKEYPADCfg() {
     // Start from the built-in table, so that the result depends only on the
     // configuration, also when the step runs again.
     std::memcpy(g_keypadChannels, kBuiltInKeypad, sizeof g_keypadChannels);
-    const U8 layout = static_cast<U8>(ini::GetUnsigned(m_pModelIni, "KEYPAD:keypadSelect", 0));
+    const U8 layout = ini::GetUnsignedAs<U8>(m_pModelIni, "KEYPAD:keypadSelect", 0);
     if (layout != 0 && !qelLoadKEYPADInfo(g_keypadChannels, layout))
         std::puts("Load KeyPad failed!");
     vapi_syscfg_fetch::SetKeypadChInfo(g_keypadChannels, kChannels);

@@ -56,7 +56,7 @@ struct DetectKey {
 
 VAPI_BOOL SystemInfo::SetPcModeTimingTable() {
     // An absent count reads 255 and is refused like any count above the limit.
-    const unsigned count = static_cast<U8>(ini::GetInt(m_pPcModeIni, "TotalModeCount:Count", -1));
+    const unsigned count = ini::GetIntAs<U8>(m_pPcModeIni, "TotalModeCount:Count", -1);
     if (count > kMaxModes) {
         std::puts("ERROR: too many pc mode table error.");
         FatalError(kPcModeSignature, kTooManyModesLine);
@@ -100,7 +100,7 @@ VAPI_BOOL SystemInfo::SetModeDectectCount() {
         {"ModeDetect:CompUnstableCount", 10, &comp, &stSignalDetectCount::u8UnstableCount},
     };
     for (const DetectKey& k : keys)
-        k.record->*k.member = static_cast<U8>(ini::GetInt(m_pModelIni, k.key, k.def));
+        k.record->*k.member = ini::GetIntAs<U8>(m_pModelIni, k.key, k.def);
 
     vapi_syscfg_fetch::SetPcDetectModeCount(&pc);
     vapi_syscfg_fetch::SetHDMIDetectModeCount(&hdmi);

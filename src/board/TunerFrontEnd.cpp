@@ -82,8 +82,8 @@ VAPI_BOOL SystemInfo::LoadTunerPWMInfo(TunerPWMInfo* info) {
     }
     // The section is spelled "Tunner" in the model INI files.
     info->bPolPWM = static_cast<U8>(ini::GetBool(m_pModelIni, "Tunner:bPolPWM", 0));
-    info->u16DivPWM = static_cast<U16>(ini::GetInt(m_pModelIni, "Tunner:u16DivPWM", 0));
-    info->u16PWMvalue = static_cast<U16>(ini::GetInt(m_pModelIni, "Tunner:u16PWMvalue", 0));
+    info->u16DivPWM = ini::GetIntAs<U16>(m_pModelIni, "Tunner:u16DivPWM", 0);
+    info->u16PWMvalue = ini::GetIntAs<U16>(m_pModelIni, "Tunner:u16PWMvalue", 0);
     info->u32PeriodPWM = static_cast<U32>(ini::GetInt(m_pModelIni, "Tunner:u32PeriodPWM", 0));
     info->u32DutyPWM = static_cast<U32>(ini::GetInt(m_pModelIni, "Tunner:u32DutyPWM", 0));
     return 1;

@@ -7,9 +7,7 @@
 namespace {
 
 // Low 8 bits of the value; an absent key reads -1, so 255.
-U8 IrCode(const dictionary* model, const char* key) {
-    return static_cast<U8>(ini::GetInt(model, key, -1));
-}
+U8 IrCode(const dictionary* model, const char* key) { return ini::GetIntAs<U8>(model, key, -1); }
 
 }  // namespace
 

@@ -99,8 +99,8 @@ VAPI_BOOL SystemInfo::SetGammaTableCfg(int gammaTableNo) {
 }
 
 VAPI_BOOL SystemInfo::LoadGammaBinInfo() {
-    const U8 total = static_cast<U8>(ini::GetInt(m_pModelIni, "GAMMA_BIN:gammabinfileTotle", -1));
-    const U8 index = static_cast<U8>(ini::GetInt(m_pModelIni, "GAMMA_BIN:gammabinfileIndex", -1));
+    const U8 total = ini::GetIntAs<U8>(m_pModelIni, "GAMMA_BIN:gammabinfileTotle", -1);
+    const U8 index = ini::GetIntAs<U8>(m_pModelIni, "GAMMA_BIN:gammabinfileIndex", -1);
     std::printf("\r\n  gammabinfileTotle = %d", total);
     std::printf("\r\n  gammabinfileIndex = %d", index);
     if (total < index) {

@@ -21,13 +21,11 @@ VAPI_BOOL SystemInfo::SetPQAutoNRParam() {
     // Cleared first: the SDK copies the padding byte too.
     VAPI_AUTO_NR_INIT_PARAM param;
     std::memset(&param, 0, sizeof param);
-    param.LOW2MID_THR = static_cast<U16>(ini::GetInt(m_pModelIni, "MISC_PQ_NR_CFG:LOW2MID_THR", 0));
-    param.MID2LOW_THR = static_cast<U16>(ini::GetInt(m_pModelIni, "MISC_PQ_NR_CFG:MID2LOW_THR", 0));
-    param.MID2HIGH_THR =
-        static_cast<U16>(ini::GetInt(m_pModelIni, "MISC_PQ_NR_CFG:MID2HIGH_THR", 0));
-    param.HIGH2MID_THR =
-        static_cast<U16>(ini::GetInt(m_pModelIni, "MISC_PQ_NR_CFG:HIGH2MID_THR", 0));
-    param.DEBUG_LEVEL = static_cast<U8>(ini::GetInt(m_pModelIni, "MISC_PQ_NR_CFG:DEBUG_LEVEL", 0));
+    param.LOW2MID_THR = ini::GetIntAs<U16>(m_pModelIni, "MISC_PQ_NR_CFG:LOW2MID_THR", 0);
+    param.MID2LOW_THR = ini::GetIntAs<U16>(m_pModelIni, "MISC_PQ_NR_CFG:MID2LOW_THR", 0);
+    param.MID2HIGH_THR = ini::GetIntAs<U16>(m_pModelIni, "MISC_PQ_NR_CFG:MID2HIGH_THR", 0);
+    param.HIGH2MID_THR = ini::GetIntAs<U16>(m_pModelIni, "MISC_PQ_NR_CFG:HIGH2MID_THR", 0);
+    param.DEBUG_LEVEL = ini::GetIntAs<U8>(m_pModelIni, "MISC_PQ_NR_CFG:DEBUG_LEVEL", 0);
     vapi_syscfg_fetch::SetPQAutoNRParam(&param);
     return 1;
 }

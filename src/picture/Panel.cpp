@@ -139,12 +139,12 @@ void FillFields(const dictionary* d, const char* section, const Field* fields, s
 
 VAPI_BOOL SystemInfo::SetPanelInfo() {
     if (m_pBoardIni == nullptr) FatalError(kSetPanelInfo, kLineNoBoardIni);
-    const U16 lvdsConnectType = static_cast<U16>(
-        ini::GetInt(m_pBoardIni, "PanelRelativeSetting:m_u16BOARD_LVDS_CONNECT_TYPE", 0));
+    const U16 lvdsConnectType =
+        ini::GetIntAs<U16>(m_pBoardIni, "PanelRelativeSetting:m_u16BOARD_LVDS_CONNECT_TYPE", 0);
 
     if (m_pPanelIni == nullptr) FatalError(kSetPanelInfo, kLineNoPanelIni);
     vapi_syscfg_fetch::SetPanelLinkExtType(
-        static_cast<U16>(ini::GetInt(m_pPanelIni, "panel:m_ePanelLinkExtType", 10)));
+        ini::GetIntAs<U16>(m_pPanelIni, "panel:m_ePanelLinkExtType", 10));
 
     // Both records are cleared first: the SDK copies every byte, the
     // backlight record's padding too.
@@ -158,13 +158,11 @@ VAPI_BOOL SystemInfo::SetPanelInfo() {
     std::memset(&backlight, 0, sizeof backlight);
     backlight.u32PeriodPWM = static_cast<U32>(ini::GetInt(m_pPanelIni, "panel:u32PeriodPWM", 0));
     backlight.u32DutyPWM = static_cast<U32>(ini::GetInt(m_pPanelIni, "panel:u32DutyPWM", 0));
-    backlight.u16DivPWM = static_cast<U16>(ini::GetInt(m_pPanelIni, "panel:u16DivPWM", 0));
-    backlight.u16MaxPWMvalue =
-        static_cast<U16>(ini::GetInt(m_pPanelIni, "panel:u16MaxPWMvalue", 0));
-    backlight.u16MinPWMvalue =
-        static_cast<U16>(ini::GetInt(m_pPanelIni, "panel:u16MinPWMvalue", 0));
+    backlight.u16DivPWM = ini::GetIntAs<U16>(m_pPanelIni, "panel:u16DivPWM", 0);
+    backlight.u16MaxPWMvalue = ini::GetIntAs<U16>(m_pPanelIni, "panel:u16MaxPWMvalue", 0);
+    backlight.u16MinPWMvalue = ini::GetIntAs<U16>(m_pPanelIni, "panel:u16MinPWMvalue", 0);
     backlight.m_u8BOARD_PWM_PORT =
-        static_cast<U8>(ini::GetInt(m_pBoardIni, "PanelRelativeSetting:m_u8BOARD_PWM_PORT", 0));
+        ini::GetIntAs<U8>(m_pBoardIni, "PanelRelativeSetting:m_u8BOARD_PWM_PORT", 0);
     backlight.bPolPWM = static_cast<VAPI_BOOL>(ini::GetBool(m_pPanelIni, "panel:bPolPWM", 1));
     backlight.bBakclightFreq2Vfreq =
         static_cast<VAPI_BOOL>(ini::GetBool(m_pPanelIni, "panel:bBakclightFreq2Vfreq", 0));
