@@ -226,25 +226,41 @@ void CheckReads(const Run& run, std::map<std::string, IniText>& texts, std::vect
                 if (keys.count(e.key) || !seen.insert(e.key).second) continue;
                 // Another index of a key read by number (Model_<n>, GAMMA_FILE_<n>).
                 if (folded.count(DigitsFolded(e.key))) continue;
+                // The nearest key read that the file lacks (a likely typo),
+                // else the nearest that it sets.
                 const Read* best = nullptr;
                 size_t bestDistance = 0;
                 for (const auto& [key, read] : keys) {
                     size_t d;
-                    if (read->found || read->listEnd || !Near(e.key, key, &d)) continue;
-                    if (best == nullptr || d < bestDistance) best = read, bestDistance = d;
+                    if (read->listEnd || !Near(e.key, key, &d)) continue;
+                    const bool better = best == nullptr || (best->found && !read->found) ||
+                                        (best->found == read->found && d < bestDistance);
+                    if (better) best = read, bestDistance = d;
                 }
-                if (best != nullptr) {
-                    explained.emplace(file, Lower(best->key));
-                    out->push_back({file, e.line, Severity::kWarning, "unknown-key", e.key,
-                                    "no step reads " + e.shown + " in [" + e.section +
-                                        "]; did you mean " + Member(best->key) +
-                                        "? That key is missing and takes its default " +
-                                        DefaultText(*best)});
-                } else {
+                const std::string unread = "no step reads " + e.shown + " in [" + e.section + "]";
+                if (best == nullptr) {
                     out->push_back({file, e.line, Severity::kNote, "unknown-key", e.key,
-                                    "no step reads " + e.shown + " in [" + e.section +
-                                        "] on this board's configuration"});
+                                    unread + " on this board's configuration"});
+                    continue;
                 }
+                // A section misspelt shows in the whole key.
+                const std::string meant = Lower(best->key).compare(0, e.key.find(':') + 1, e.key, 0,
+                                                                   e.key.find(':') + 1) == 0
+                                              ? Member(best->key)
+                                              : best->key;
+                if (best->found) {
+                    out->push_back(
+                        {file, e.line, Severity::kNote, "unknown-key", e.key,
+                         unread + "; it is close to " + meant + ", which the file also sets"});
+                    continue;
+                }
+                explained.emplace(file, Lower(best->key));
+                const std::string instead = best->fallback.empty()
+                                                ? " and takes its default " + DefaultText(*best)
+                                                : "; the step uses " + best->fallback;
+                out->push_back(
+                    {file, e.line, Severity::kWarning, "unknown-key", e.key,
+                     unread + "; did you mean " + meant + "? That key is missing" + instead});
             }
         }
     }
