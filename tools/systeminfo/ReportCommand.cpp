@@ -5,11 +5,10 @@
 // --records"), so that the page shows what the set will use and a second tree
 // can be configured afresh for --diff; a fatal configuration error ends only
 // the child, and the page shows it.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "ChildRun.h"
@@ -39,7 +38,7 @@ int PrintRecords(const std::string& root, const BoardAnswers& answers) {
     SystemInfo* si = SystemInfo::GetInstance();
     si->PreSetSystemInfo();
     si->SetSystemInfo();
-    std::fflush(stdout);
+    EndLibraryOutput();
 
     sdkstub::Json calls = sdkstub::CallsToJson();
     MapOverlayPaths(calls);
@@ -90,7 +89,7 @@ bool WritePage(const std::string& path, const std::string& page, std::string* er
 int ReportMain(std::vector<std::string>& args) {
     std::string root, diff, output, error;
     BoardAnswers answers;
-    TakeOption(args, "--root", &root, &error);
+    TakeRoot(args, &root, &error);
     const bool compare = TakeOption(args, "--diff", &diff, &error);
     const bool toFile = TakeOption(args, "-o", &output, &error);
     const bool records = TakeFlag(args, "--records");
@@ -107,11 +106,8 @@ int ReportMain(std::vector<std::string>& args) {
     ReportTree a, b;
     a.root = root.empty() ? "/" : root;
     b.root = diff;
-    for (const ReportTree* t : {&a, &b}) {
-        if (t == &b && !compare) continue;
-        if (access(t->root.c_str(), F_OK) != 0)
-            return UsageError(kReportCommand, "no board tree at '" + t->root + "'");
-    }
+    if (compare && !std::filesystem::is_directory(b.root))
+        return UsageError(kReportCommand, "no board tree at '" + b.root + "'");
     for (ReportTree* t : {&a, &b}) {
         if (t == &b && !compare) continue;
         if (!Configure(t, answers, &error)) {

@@ -54,10 +54,11 @@ std::string Hex(long long v, int digits) {
     return buf;
 }
 
+const Json kNull;
+
 // A member of a record; null when it is not there (a run cut short by a
 // fatal error lacks whole records).
 const Json& At(const Json& j, const std::string& key) {
-    static const Json kNull;
     if (!j.is_object()) return kNull;
     auto it = j.find(key);
     return it != j.end() ? *it : kNull;
@@ -73,7 +74,6 @@ const Json* LastCall(const ReportTree& t, const std::string& name) {
 }
 
 const Json& Arg(const Json* args, size_t i) {
-    static const Json kNull;
     return args != nullptr && args->is_array() && i < args->size() ? (*args)[i] : kNull;
 }
 
