@@ -73,6 +73,38 @@ TEST_F(IntegrityCommandsTest, CheckExits1WhenARepairDidNotTake) {
     EXPECT_FALSE(board.Exists("/CustomerBackup/DLC/DLC.ini"));
 }
 
+TEST_F(IntegrityCommandsTest, CheckWithSelectionByProjectIdFollowsTheSelectedModel) {
+    // Model_2 names a DLC file of its own, damaged, with a valid copy.
+    const std::string model = "/config/model/Customer_KR55.ini";
+    auto replaceLine = [](std::string text, const std::string& key, const std::string& line) {
+        const size_t at = text.find("\n" + key);
+        EXPECT_NE(at, std::string::npos) << key;
+        return text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
+    };
+    std::string sys = board.Read("/config/sys.ini");
+    sys = replaceLine(sys, "bEnabled", "bEnabled = 1");
+    sys = replaceLine(sys, "Model_2", "Model_2 = /config/model/Customer_B.ini");
+    board.Write("/config/sys.ini", sys);
+    board.Write("/config/model/Customer_B.ini",
+                replaceLine(board.Read(model), "m_pDLCName", "m_pDLCName = /config/DLC/DLC_B.ini"));
+    board.Write("/config/DLC/DLC_B.ini", board.Read("/config/DLC/DLC.ini"));
+    board.Write("/CustomerBackup/DLC/DLC_B.ini", board.Read("/config/DLC/DLC.ini"));
+    ASSERT_EQ(Tool({"crc", "update", "--root", board.Root(), "/config/sys.ini"}).status, 0);
+    Damage("/config/DLC/DLC_B.ini");
+
+    testsupport::CommandResult r = Tool({"check", "--root", board.Root()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("give --project-id N"), std::string::npos) << r.output;
+    r = Tool({"check", "--root", board.Root(), "--project-id", "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("all files and backups valid\n"), std::string::npos) << r.output;
+    r = Tool({"check", "--root", board.Root(), "--project-id", "2"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("restored /config/DLC/DLC_B.ini from /CustomerBackup/DLC/DLC_B.ini\n"),
+              std::string::npos)
+        << r.output;
+}
+
 TEST_F(IntegrityCommandsTest, CrcChecksAndSignsFilesWithExitStatus) {
     const std::string valid = board.Path(panel);
     const std::string plain = board.Write("/tmp/plain.ini", "[a]\nkey = value\n");

@@ -12,6 +12,7 @@ namespace {
 int CheckMain(std::vector<std::string>& args) {
     std::string root, error;
     TakeRoot(args, &root, &error);
+    const unsigned projectId = TakeModelIndex(args, &error);
     if (!error.empty()) return UsageError(kCheckCommand, error);
     if (std::string unknown = UnknownOption(args); !unknown.empty())
         return UsageError(kCheckCommand, unknown);
@@ -22,10 +23,25 @@ int CheckMain(std::vector<std::string>& args) {
     EndFatalWithStatus();
 
     SystemInfo* si = SystemInfo::GetInstance();
-    // The check reads sys.ini and the model INI it names; the check itself
-    // decides what a missing name or file means.
+    // The check reads sys.ini and the model INI the set loaded, which names
+    // the rest; the check itself decides what a missing name or file means.
     si->m_pSysIni = ini::Load("/config/sys.ini");
-    si->m_pModelIni = ini::Load(ini::GetString(si->m_pSysIni, "model:gModelName", ""));
+    const char* model = ini::GetString(si->m_pSysIni, "model:gModelName", "");
+    char selected[64] = {};
+    if (ini::GetBool(si->m_pSysIni, "select_model_via_project_id:bEnabled", 0) == 1) {
+        if (projectId == 0) {
+            EndLibraryOutput();
+            iniparser_freedict(si->m_pSysIni);
+            si->m_pSysIni = nullptr;
+            delete si;
+            return UsageError(
+                kCheckCommand,
+                "sys.ini selects the model by project identifier: give --project-id N");
+        }
+        si->m_u16ProjectId = static_cast<U16>(projectId);
+        model = si->GetModelName(si->m_pSysIni, selected, sizeof selected) == 1 ? selected : "";
+    }
+    si->m_pModelIni = ini::Load(model);
     std::vector<integrity::RepairDone> done;
     integrity::CheckIniSet(*si, &done);
     EndLibraryOutput();
@@ -60,8 +76,8 @@ int CheckMain(std::vector<std::string>& args) {
 }  // namespace
 
 const Command kCheckCommand = {
-    "check", "check [--root DIR]", "run the start-up integrity check and print what it repaired",
-    CheckMain,
+    "check", "check [--root DIR] [--project-id N]",
+    "run the start-up integrity check and print what it repaired", CheckMain,
     "Checks the trailers of sys.ini, board.ini and the model, DLC, colour-matrix,\n"
     "panel and PC-mode INI files and of their copies under /CustomerBackup;\n"
     "restores a damaged file from a valid copy, or copies a valid file over a\n"
@@ -69,6 +85,6 @@ const Command kCheckCommand = {
     "not take (the copy it made is still damaged or missing), 2 when a file and\n"
     "its copy are both damaged, sys.ini or board.ini (they have no copy) is\n"
     "damaged, or a name the check needs is missing: a fatal configuration error.\n"
-    "The library's own lines (copy commands included) go to stderr.\n"};
+    "The library's own lines (copy commands included) go to stderr.\n" TOOL_MODEL_INDEX_HELP};
 
 }  // namespace tool

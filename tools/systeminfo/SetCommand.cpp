@@ -64,14 +64,11 @@ bool EditedFile(SystemInfo& si, Edit edit, const std::string& key, std::string* 
 }
 
 int SetMain(std::vector<std::string>& args) {
-    std::string root, id, error;
+    std::string root, error;
     TakeRoot(args, &root, &error);
-    const bool hasId = TakeOption(args, "--project-id", &id, &error);
+    const unsigned projectId = TakeModelIndex(args, &error);
+    const bool hasId = projectId != 0;
     if (!error.empty()) return UsageError(kSetCommand, error);
-    long projectId = 0;
-    if (hasId && !ParseNumber(id, 1, 0xFFFE, &projectId))
-        return UsageError(kSetCommand,
-                          "--project-id needs a number from 1 to 65534, not '" + id + "'");
     if (std::string unknown = UnknownOption(args); !unknown.empty())
         return UsageError(kSetCommand, unknown);
     if (args.empty())
@@ -162,9 +159,6 @@ const Command kSetCommand = {
     "  model-name PATH    which model INI sys.ini selects\n"
     "The key must exist already. The edited file gets a new checksum trailer; its\n"
     "backup under /CustomerBackup is left as it is. Prints the file and the value\n"
-    "read back; exit status 1 when the edit was refused or did not take.\n"
-    "  --project-id N     the project identifier the set holds after start-up (the N\n"
-    "                     of Model_N in sys.ini); needed when sys.ini selects the\n"
-    "                     model by project identifier\n"};
+    "read back; exit status 1 when the edit was refused or did not take.\n" TOOL_MODEL_INDEX_HELP};
 
 }  // namespace tool

@@ -199,6 +199,15 @@ void TakeRoot(std::vector<std::string>& args, std::string* root, std::string* er
         *error = "no board tree at '" + *root + "'";
 }
 
+unsigned TakeModelIndex(std::vector<std::string>& args, std::string* error) {
+    std::string id;
+    long n = 0;
+    if (!TakeOption(args, "--project-id", &id, error) || !error->empty()) return 0;
+    if (!ParseNumber(id, 1, 0xFFFE, &n))
+        *error = "--project-id needs a number from 1 to 65534, not '" + id + "'";
+    return static_cast<unsigned>(n);
+}
+
 bool TakeFlag(std::vector<std::string>& args, const char* name) {
     auto it = std::find(args.begin(), args.end(), name);
     if (it == args.end()) return false;

@@ -39,6 +39,14 @@ std::vector<std::string> TakeOptions(std::vector<std::string>& args, const char*
 // Takes "--root DIR" like TakeOption; *error is also set when DIR is not a
 // directory, since a mistyped root would read as a tree without sys.ini.
 void TakeRoot(std::vector<std::string>& args, std::string* root, std::string* error);
+// Takes "--project-id N" of the commands that work on the files as the set
+// has them after start-up: N is the identifier the set holds then, the N of
+// Model_N in sys.ini (1 to 65534). 0 when absent; *error set on a bad N.
+unsigned TakeModelIndex(std::vector<std::string>& args, std::string* error);
+#define TOOL_MODEL_INDEX_HELP                                                           \
+    "  --project-id N     the project identifier the set holds after start-up (the N\n" \
+    "                     of Model_N in sys.ini); needed when sys.ini selects the\n"    \
+    "                     model by project identifier\n"
 // Removes "--name" from args; whether it was there.
 bool TakeFlag(std::vector<std::string>& args, const char* name);
 // After the options are taken: an error for the first argument left that
