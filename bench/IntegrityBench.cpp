@@ -10,6 +10,7 @@
 
 #include "BenchBoard.h"
 #include "SystemInfo.h"
+#include "Trailer.h"
 
 namespace {
 
@@ -83,6 +84,14 @@ void UpdateCS(benchmark::State& state, size_t bytes) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
 }
 
+// The checksum rule alone over text in memory: what the check adds to the
+// read.
+void SumInMemory(benchmark::State& state, size_t bytes) {
+    const std::string text = IniText(bytes);
+    for (auto _ : state) benchmark::DoNotOptimize(trailer::Checksum(text.data(), text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 const struct {
     const char* name;
     size_t bytes;
@@ -99,6 +108,9 @@ const bool kRegistered = [] {
         })->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("integrity/CheckCS/" + size).c_str(),
                                      [bytes](benchmark::State& st) { CheckCS(st, bytes); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("integrity/sum_in_memory/" + size).c_str(),
+                                     [bytes](benchmark::State& st) { SumInMemory(st, bytes); })
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("integrity/UpdateCS/" + size).c_str(),
                                      [bytes](benchmark::State& st) { UpdateCS(st, bytes); })

@@ -61,12 +61,35 @@ inline unsigned AddEach(unsigned v, const unsigned char* p, size_t n) {
     return v;
 }
 
-// A piece whose total would reach 0xFFFF: up to the byte that resets, then
-// the rest of the piece from 0.
-inline unsigned AddPieceWithReset(unsigned v, const unsigned char* p, size_t n) {
+// A piece of 16 bytes whose total would reach 0xFFFF: the sum of the bytes
+// after the one that resets (16 bytes cannot reach 0xFFFF twice).
+inline unsigned AddPieceWithReset(unsigned v, const unsigned char* p) {
+#if defined(__SSE2__)
+    // Running totals of the piece in 16-bit lanes; the first lane at or above
+    // 0xFFFF - v (at most 16 x 255, so a signed compare holds) is the reset.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 2));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 2));
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 4));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 4));
+    lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 8));
+    hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 8));
+    const __m128i last = _mm_shufflehi_epi16(lo, 0xFF);
+    hi = _mm_add_epi16(hi, _mm_unpackhi_epi64(last, last));
+    const __m128i limit = _mm_set1_epi16(static_cast<short>(kReset - v - 1));
+    const unsigned reached = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(lo, limit), _mm_cmpgt_epi16(hi, limit))));
+    alignas(16) uint16_t totals[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(totals), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(totals + 8), hi);
+    return static_cast<unsigned>(totals[15] - totals[__builtin_ctz(reached)]);
+#else
     size_t i = 0;
     while (v < kReset) v += p[i++];  // reached within the piece
-    return AddEach(0, p + i, n - i);
+    return AddEach(0, p + i, kPiece - i);
+#endif
 }
 
 }  // namespace
@@ -86,7 +109,7 @@ uint16_t AddToSum(uint16_t value, const unsigned char* data, size_t n) {
         }
         for (size_t j = i; j < i + kRun; j += kPiece) {
             const unsigned s = Sum16(data + j);
-            v = v + s < kReset ? v + s : AddPieceWithReset(v, data + j, kPiece);
+            v = v + s < kReset ? v + s : AddPieceWithReset(v, data + j);
         }
     }
     return static_cast<uint16_t>(AddEach(v, data + i, n - i));
