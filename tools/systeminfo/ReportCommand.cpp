@@ -44,7 +44,7 @@ int PrintRecords(const std::string& root, const BoardAnswers& answers) {
     MapOverlayPaths(calls);
     Json doc = RunDocument(calls, nullptr, 0);
     doc["tuners"] = si->GetTunerModeTable();
-    doc["names"] = Json{{"board", Name(si->GetBoardName())}, {"panel", Name(si->GetPanelName())}};
+    doc["names"] = Json{{"board", Name(si->GetBoardName())}};
     std::fprintf(Out(), "%s\n", doc.dump().c_str());
     std::fflush(Out());
     delete si;
