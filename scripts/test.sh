@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the host suite, the suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests under
-# ThreadSanitizer, the armhf suite under qemu-arm, and a program built against
+# Sets up, builds and runs every test: the host suite, the host tool under
+# valgrind, the suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the concurrency tests under ThreadSanitizer, the armhf suite under qemu-arm, and a program built against
 # the installed package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +14,9 @@ step() { printf '\n==== %s ====\n' "$*"; }
 step "host build and tests"
 scripts/build.sh host
 ctest --test-dir build/host --output-on-failure -j "$jobs"
+
+step "valgrind memcheck of the host tool on the example board"
+scripts/memcheck.sh build/host
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh asan
