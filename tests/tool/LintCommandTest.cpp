@@ -2,7 +2,6 @@
 // one finding, at the right place, for each fault planted in it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -38,12 +37,9 @@ protected:
         board.CopyExampleBoard();
     }
     testsupport::SplitCommandResult Tool(const std::vector<std::string>& args) const {
-        std::string cmd;
-        const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
-        if (emulator != nullptr && emulator[0] != '\0') cmd = std::string(emulator) + " ";
-        cmd += Quote(testsupport::ToolPath());
-        for (const std::string& a : args) cmd += " " + Quote(a);
-        return testsupport::RunCommandSplit(cmd);
+        std::string line;
+        for (const std::string& a : args) line += " " + Quote(a);
+        return testsupport::RunCommandSplit(testsupport::ToolCommandLine(line));
     }
     json Lint(int* status) const {
         testsupport::SplitCommandResult r = Tool({"lint", "--root", board.Root(), "--json"});

@@ -12,7 +12,7 @@ namespace {
 int LintMain(std::vector<std::string>& args) {
     std::string root, error;
     BoardAnswers answers;
-    TakeOption(args, "--root", &root, &error);
+    TakeRoot(args, &root, &error);
     const bool json = TakeFlag(args, "--json");
     if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
         return UsageError(kLintCommand, error);
