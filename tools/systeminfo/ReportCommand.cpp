@@ -142,7 +142,7 @@ int ReportMain(std::vector<std::string>& args) {
 const Command kReportCommand = {
     "report",
     "report [--root DIR] [--diff DIR_B] [-o FILE.html] [board answers]",
-    "write one HTML page of the board's panel, curves and tables as the SDK receives them",
+    "write an HTML page of the panel, curves and tables the SDK receives",
     ReportMain,
     "Runs the start-up configuration and builds the page from the records the SDK\n"
     "receives: the panel and board summary, plots of the gamma tables, the DLC\n"
@@ -150,7 +150,8 @@ const Command kReportCommand = {
     "tuner mode table and the EDID of each port. The page is self-contained (inline\n"
     "SVG and style, no scripts, nothing fetched). It goes to stdout, or to FILE\n"
     "with -o (replaced only once complete). --diff DIR_B draws the curves of a\n"
-    "second tree over the first (dashed) and sets its values beside the first's.\n"
+    "second tree over the first (dashed) and sets its values beside the first's;\n"
+    "the board answers apply to both trees.\n"
     "A fatal configuration error is shown at the top of the page, with what the SDK\n"
     "received before it; the page is still written and the exit status is 2.\n"
     "--records prints the records of one tree as JSON instead (the run document of\n"
