@@ -101,6 +101,9 @@ VAPI_BOOL SystemInfo::iniparser_CheckCS(const char* path) {
     if (path == nullptr) return 0;
     File f(std::fopen(BoardPath(path).c_str(), "rb"));
     if (!f) return 0;
+    // Reads go straight into our buffers: a stdio buffer would only add a
+    // copy and a system call for the 12-byte tail.
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
     long size = FileSize(f.get());
     if (size < static_cast<long>(trailer::kSize) + 1) return 0;
 
