@@ -221,6 +221,11 @@ Run WatchStartUp() {
         run.fatalSignature = stop.signature;
         run.fatalLine = stop.line;
         run.fatalMessage = recorder.OutputSinceLast();
+        // What the end of the sequence would have released.
+        std::free(SysIniBlock.m_pPanelName);
+        SysIniBlock.m_pPanelName = nullptr;
+        std::free(SysIniBlock.pHDCPFileName);
+        SysIniBlock.pHDCPFileName = nullptr;
     }
     ini::SetWatcher(nullptr);
     SystemInfo_SetFatalHandler(nullptr);
