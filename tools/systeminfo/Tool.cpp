@@ -1,6 +1,5 @@
 #include "Tool.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <thread>
 
 #include "IniAccess.h"
 #include "Output.h"
@@ -25,10 +23,9 @@ namespace {
 
 std::FILE* g_out = stdout;
 bool g_fatalJson = false;
-std::string g_userRoot;  // real path of the tree the user named
-std::string g_overlay;   // temporary root standing in for it, or empty
-std::thread g_relay;     // copies the library's stdout lines to stderr
-char g_lastRelayed = '\0';
+std::string g_userRoot;         // real path of the tree the user named
+std::string g_overlay;          // temporary root standing in for it, or empty
+char g_lastLibraryByte = '\0';  // last byte of the library's lines since the last end
 
 void OnFatalWithCallLog(const char* signature, int line) {
     std::fflush(stdout);
@@ -51,6 +48,17 @@ void OnFatalWithStatus(const char*, int) {
     std::fflush(Out());
     RemoveOverlay();
     std::_Exit(kFatalOrUsage);
+}
+
+// The write function of the library's line stream.
+ssize_t WriteToStderr(void*, const char* buf, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t w = write(STDERR_FILENO, buf + done, size - done);
+        if (w < 0 && errno != EINTR) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        if (w > 0) done += static_cast<size_t>(w);
+    }
+    if (size > 0) g_lastLibraryByte = buf[size - 1];
+    return static_cast<ssize_t>(size);
 }
 
 std::string RealPath(const std::string& dir) {
@@ -360,41 +368,23 @@ void SendLibraryOutputToStderr() {
         close(saved);
         return;
     }
-    // Through a pipe, so that the last byte is known: the library's last
-    // line may lack its newline, and whatever follows on the terminal
-    // must not run on from it.
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        return;
-    }
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[1]);
-    g_relay = std::thread([rd = fds[0]] {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = read(rd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            for (ssize_t done = 0; done < n;) {
-                const ssize_t w = write(STDERR_FILENO, buf + done, static_cast<size_t>(n - done));
-                if (w < 0 && errno != EINTR) break;
-                if (w > 0) done += w;
-            }
-            g_lastRelayed = buf[n - 1];
-        }
-        close(rd);
-    });
+    // The commands the library runs write to the descriptor.
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    // The library's own lines go through a stream that notes the last byte
+    // written: the last line may lack its newline, and what follows on the
+    // terminal must not run on from it. (No relay thread: threads, like
+    // fork, break under qemu-user.)
+    cookie_io_functions_t io = {nullptr, WriteToStderr, nullptr, nullptr};
+    std::FILE* lines = fopencookie(nullptr, "w", io);
+    if (lines == nullptr) return;
+    setvbuf(lines, nullptr, _IONBF, 0);  // in order with what the commands write
+    stdout = lines;                      // a plain variable in glibc, as its manual allows
 }
 
 void EndLibraryOutput() {
-    if (!g_relay.joinable()) return;
     std::fflush(stdout);
-    // The pipe's last writer goes: the relay sees its end. Later library
-    // lines go straight to stderr.
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    g_relay.join();
-    if (g_lastRelayed != '\n' && g_lastRelayed != '\0') std::fputc('\n', stderr);
+    if (g_lastLibraryByte != '\n' && g_lastLibraryByte != '\0') std::fputc('\n', stderr);
+    g_lastLibraryByte = '\0';
 }
 
 std::FILE* Out() { return g_out; }

@@ -99,8 +99,8 @@ void RemoveOverlay();
 // runs) go to stderr and Out() is the real stdout, so that what the tool
 // prints stands alone on stdout.
 void SendLibraryOutputToStderr();
-// Waits until every line so far is out on stderr, the last one ended by a
-// newline; call before printing to Out(). Safe to call more than once.
+// Ends the library's last line so far, when it lacks its newline; call
+// before printing to Out(). Safe to call more than once.
 void EndLibraryOutput();
 std::FILE* Out();
 
