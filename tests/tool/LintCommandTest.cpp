@@ -108,6 +108,9 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
     board.Write("/Customer/DLC/DLC.ini",
                 "[DLC_0]\n; " + std::string(1100, 'x') + "\ntLumaCurve = {1}\n#@CRC=0x0000");
     Sign("/Customer/DLC/DLC.ini");
+    // A DLC set after a gap in the numbering, never read.
+    Edit("/config/DLC/DLC.ini", "[DLC_2]", "[DLC_5]");
+    Sign("/config/DLC/DLC.ini", "/CustomerBackup/DLC/DLC.ini");
     // A damaged trailer; a valid backup that is not the file's copy.
     board.Write("/config/pcmode/PcModeTimingTable.ini",
                 board.Read("/config/pcmode/PcModeTimingTable.ini") + "x");
@@ -148,6 +151,9 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
         {"/config/pcmode/PcModeTimingTable.ini", LineStarting(pcmodeBefore, "#@CRC"), "error",
          "trailer", "restores /CustomerBackup/pcmode/PcModeTimingTable.ini over this file"},
         {"/CustomerBackup/DLC/DLC.ini", 1, "warning", "backup", "differs from /config/DLC/DLC.ini"},
+        {"/config/DLC/DLC.ini", LineStarting(board.Read("/config/DLC/DLC.ini"), "[DLC_5]"),
+         "warning", "unknown-key",
+         "no step reads [DLC_5]: the list ends at the first gap, where DLC_2:tLumaCurve"},
     };
     EXPECT_EQ(found.size(), sizeof expected / sizeof expected[0]) << json(found).dump(2);
     for (const Expected& e : expected) {

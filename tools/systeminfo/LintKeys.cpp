@@ -219,11 +219,30 @@ void CheckReads(const Run& run, std::map<std::string, IniText>& texts, std::vect
         for (const std::string& file : startUpFiles) {
             const IniText& t = texts[file];
             const auto& keys = readKeys[file];
-            std::set<std::string> folded;
-            for (const auto& k : keys) folded.insert(DigitsFolded(k.first));
+            std::set<std::string> folded, sectionsRead;
+            // Lists of numbered sections that end at their first gap, by folded section.
+            std::map<std::string, const Read*> listEnds;
+            for (const auto& [key, read] : keys) {
+                const std::string section = key.substr(0, key.find(':'));
+                folded.insert(DigitsFolded(key));
+                if (read->found) sectionsRead.insert(section);
+                if (read->listEnd) listEnds.emplace(DigitsFolded(section), read);
+            }
             std::set<std::string> seen;
             for (const IniText::Entry& e : t.entries) {
                 if (keys.count(e.key) || !seen.insert(e.key).second) continue;
+                // A numbered section after the gap that ends its list: one finding for it.
+                const std::string section = e.key.substr(0, e.key.find(':'));
+                auto end = listEnds.find(DigitsFolded(section));
+                if (end != listEnds.end() && !sectionsRead.count(section)) {
+                    if (seen.insert("[" + section + "]").second)
+                        out->push_back({file, t.PlaceFor(e.key), Severity::kWarning, "unknown-key",
+                                        section,
+                                        "no step reads [" + e.section +
+                                            "]: the list ends at the first gap, where " +
+                                            end->second->key + " is missing"});
+                    continue;
+                }
                 // Another index of a key read by number (Model_<n>, GAMMA_FILE_<n>).
                 if (folded.count(DigitsFolded(e.key))) continue;
                 // The nearest key read that the file lacks (a likely typo),
