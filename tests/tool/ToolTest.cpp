@@ -160,6 +160,23 @@ TEST_F(ToolTest, RunTextShowsCallsWithMembersInRecordOrder) {
         << r.err;
 }
 
+TEST_F(ToolTest, RunTextPrintsLongTablesARecordPerLine) {
+    SplitCommandResult r = Tool({"run", "--root", testsupport::ExampleBoardDir()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The first video window table: 12 blocks of 64 records, one line each.
+    const std::string head = "vapi_syscfg_fetch::SetVideoInfoCfg\n  arg0 = 0\n  arg1 = 12\n";
+    const size_t start = r.out.find(head);
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = r.out.find("\nvapi_", start);
+    const std::string table = r.out.substr(start, end - start);
+    EXPECT_EQ(table.find("  arg2[0] = {u16H_CapStart = "), head.size()) << table.substr(0, 300);
+    EXPECT_NE(table.find("\n  arg2[767] = {u16H_CapStart = "), std::string::npos);
+    EXPECT_EQ(table.find("arg2[768]"), std::string::npos);
+    EXPECT_EQ(table.find("\n    u8VCrop_Down = "), std::string::npos);
+    // Short tables keep a member per line.
+    EXPECT_NE(r.out.find("  arg0[1]:\n    u32DeviceNum = "), std::string::npos);
+}
+
 struct BrokenCase {
     const char* what;
     std::function<void(const BoardTree&)> breakTree;

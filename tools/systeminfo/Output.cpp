@@ -1,13 +1,39 @@
 #include "Output.h"
 
+#include <algorithm>
+
 namespace tool {
 namespace {
 
+// Long tables of small records (the video window tables hold hundreds)
+// print a record per line; shorter ones a member per line.
+constexpr size_t kRecordPerLineFrom = 32;
+
+bool AllScalars(const sdkstub::Json& record) {
+    for (const auto& m : record)
+        if (m.is_object() || m.is_array()) return false;
+    return true;
+}
+
+std::string OneLine(const sdkstub::Json& record) {
+    std::string text = "{";
+    for (auto it = record.begin(); it != record.end(); ++it)
+        text += (it == record.begin() ? "" : ", ") + it.key() + " = " + it->dump();
+    return text + "}";
+}
+
 void PrintValue(std::FILE* out, const std::string& indent, const std::string& name,
                 const sdkstub::Json& v) {
-    if (v.is_object()) {
+    if (v.is_array() && v.size() >= kRecordPerLineFrom && v.front().is_object() &&
+        std::all_of(v.begin(), v.end(),
+                    [](const sdkstub::Json& r) { return r.is_object() && AllScalars(r); })) {
+        for (size_t i = 0; i < v.size(); ++i)
+            std::fprintf(out, "%s%s[%zu] = %s\n", indent.c_str(), name.c_str(), i,
+                         OneLine(v[i]).c_str());
+    } else if (v.is_object()) {
         std::fprintf(out, "%s%s:\n", indent.c_str(), name.c_str());
-        for (auto it = v.begin(); it != v.end(); ++it) PrintValue(out, indent + "  ", it.key(), *it);
+        for (auto it = v.begin(); it != v.end(); ++it)
+            PrintValue(out, indent + "  ", it.key(), *it);
     } else if (v.is_array() && !v.empty() && v.front().is_object()) {
         for (size_t i = 0; i < v.size(); ++i)
             PrintValue(out, indent, name + "[" + std::to_string(i) + "]", v[i]);
