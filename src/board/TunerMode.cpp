@@ -1,6 +1,8 @@
 // Tuner mode table: which broadcast standards each tuner serves, from the
 // tuner mode INI or, without one, from what the SDK supports; and the route
 // queries built on it.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,30 @@ std::vector<std::string> DefaultRow() {
     return row;
 }
 
+// Numbers n from 1 to count, ascending, for which the file holds the entry
+// key "TunerMode:Tuner<n>" (decimal, no leading zero, as the entry keys are
+// built).
+std::vector<int> EntryNumbers(const dictionary* d, int count) {
+    std::vector<int> numbers;
+    const int nkeys = iniparser_getsecnkeys(d, "tunermode");
+    if (count <= 0 || nkeys <= 0) return numbers;
+    std::vector<const char*> keys(static_cast<size_t>(nkeys));
+    if (iniparser_getseckeys(d, "tunermode", keys.data()) == nullptr) return numbers;
+    const char kPrefix[] = "tunermode:tuner";  // the library keeps keys in lower case
+    const size_t prefixLength = sizeof kPrefix - 1;
+    for (const char* key : keys) {
+        if (key == nullptr || std::strncmp(key, kPrefix, prefixLength) != 0) continue;
+        const char* digits = key + prefixLength;
+        if (*digits < '1' || *digits > '9') continue;
+        long long n = 0;
+        const char* p = digits;
+        for (; *p >= '0' && *p <= '9' && n <= count; ++p) n = n * 10 + (*p - '0');
+        if (*p == '\0' && n <= count) numbers.push_back(static_cast<int>(n));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 }  // namespace
 
 VAPI_BOOL SystemInfo::ReadTunerModeTable() {
@@ -63,9 +89,11 @@ VAPI_BOOL SystemInfo::ReadTunerModeTable() {
         return 1;
     }
     const int count = ini::GetInt(m_pTunerModeIni, "TunerMode:TunerNum", 0);
-    for (int i = 1; i <= count; ++i) {
+    // A missing entry counts as an empty list (no row), so only the entries
+    // the file holds are visited: a count near INT_MAX (a huge number cut by
+    // a 32-bit long) would otherwise mean billions of lookups.
+    for (int i : EntryNumbers(m_pTunerModeIni, count)) {
         const std::string key = "TunerMode:Tuner" + std::to_string(i);
-        // A missing entry counts as an empty list: no row.
         const char* text = ini::GetString(m_pTunerModeIni, key.c_str(), nullptr);
         if (text == nullptr) continue;
         std::vector<std::string*> tokens;

@@ -60,6 +60,12 @@ TEST_F(TunerModeTest, RowsFromTheFileSkipEmptyEntries) {
         {"[TunerMode]\nTunerNum = 3\nTuner1 = {ATV, DVBT, DVBT2, DVBC}\nTuner3 = {dvbs,,ISDB}\n"
          "Tuner4 = {DVBC}\n",
          {{"ATV", "DVBT", "DVBT2", "DVBC"}, {"dvbs", "ISDB"}}},
+        // A count near INT_MAX (what 900 nines read as where long has 32
+        // bits) reads the entries present, in number order; Tuner01 is not
+        // the entry key of tuner 1.
+        {"[TunerMode]\nTunerNum = 2147483647\nTuner12 = {DVBS}\nTuner01 = {DVBT}\n"
+         "Tuner3 = {DVBC}\nTuner2 = {}\nTuner1 = {ATV}\nTunerX = {ISDB}\n",
+         {{"ATV"}, {"DVBC"}, {"DVBS"}}},
         // Without TunerNum the table is empty, not the default row.
         {"[TunerMode]\nTuner1 = {ATV, DVBT}\n", {}},
         {"[TunerMode]\nTunerNum = -1\nTuner1 = {ATV, DVBT}\n", {}},
