@@ -6,7 +6,10 @@
 namespace bench {
 namespace {
 
-enum class Measure { kTime, kThroughput };
+// Single-thread figures count the thread's CPU time, which a busy machine
+// disturbs less than the wall clock; a refresh waits for the disk, so its
+// wall-clock time counts; threaded figures compare lookups per second.
+enum class Measure { kCpuTime, kRealTime, kThroughput };
 
 // A figure, the baseline it is divided by, and the highest ratio allowed
 // (0: reported without a goal).
@@ -20,15 +23,15 @@ struct Pair {
 
 const Pair kPairs[] = {
     {"start-up: SetSystemInfo / load+free", "startup/SetSystemInfo", "startup/baseline_load_files",
-     1.25, Measure::kTime},
+     1.25, Measure::kCpuTime},
     {"CheckCS 64 KiB / read()", "integrity/CheckCS/64KiB", "integrity/read/64KiB", 1.5,
-     Measure::kTime},
+     Measure::kCpuTime},
     {"CheckCS 4 MiB / read()", "integrity/CheckCS/4MiB", "integrity/read/4MiB", 1.5,
-     Measure::kTime},
+     Measure::kCpuTime},
     {"UpdateCS 64 KiB / read()", "integrity/UpdateCS/64KiB", "integrity/read/64KiB", 0,
-     Measure::kTime},
+     Measure::kRealTime},
     {"UpdateCS 4 MiB / read()", "integrity/UpdateCS/4MiB", "integrity/read/4MiB", 0,
-     Measure::kTime},
+     Measure::kRealTime},
     {"module int, 1 thread", "module/int/real_time/threads:1",
      "module/bare_getstring/real_time/threads:1", 1.5, Measure::kThroughput},
     {"module string, 1 thread", "module/string/real_time/threads:1",
@@ -86,7 +89,9 @@ void VerdictReporter::ReportRuns(const std::vector<Run>& runs) {
             continue;  // the median stands for the repetitions
         }
         Figure f;
-        f.ns = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+        const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        f.ns = run.GetAdjustedCPUTime() * toNs;
+        f.realNs = run.GetAdjustedRealTime() * toNs;
         auto counter = [&](const char* key) {
             auto c = run.counters.find(key);
             return c == run.counters.end() ? 0.0 : static_cast<double>(c->second);
@@ -111,10 +116,13 @@ int VerdictReporter::PrintVerdicts(std::ostream& out) const {
         if (s == figures_.end() || b == figures_.end()) continue;  // filtered out
         double ratio;
         std::string measured, baseline;
-        if (p.measure == Measure::kTime) {
-            ratio = s->second.ns / b->second.ns;
-            measured = Time(s->second.ns);
-            baseline = Time(b->second.ns);
+        if (p.measure != Measure::kThroughput) {
+            const bool real = p.measure == Measure::kRealTime;
+            const double sub = real ? s->second.realNs : s->second.ns;
+            const double base = real ? b->second.realNs : b->second.ns;
+            ratio = sub / base;
+            measured = Time(sub);
+            baseline = Time(base);
         } else {
             ratio = b->second.perSecond / s->second.perSecond;
             measured = Rate(s->second.perSecond);
@@ -164,12 +172,17 @@ int VerdictReporter::PrintVerdicts(std::ostream& out) const {
             }
             const double grow = firstAdded > 0 ? added / firstAdded : 0;
             const double bound = first->bound > 0 ? r->bound / first->bound : 0;
-            const bool ok = r == first || grow <= bound * kScaleSlack;
-            if (!ok) ++missed;
+            // A share at or below zero means the load's noise swamped it.
+            const char* verdict = "within";
+            if (firstAdded <= 0 || added <= 0) {
+                verdict = "too noisy to tell";
+            } else if (r != first && grow > bound * kScaleSlack) {
+                verdict = "WORSE THAN LINEAR";
+                ++missed;
+            }
             std::snprintf(line, sizeof line, "  %6lld %11s %11s %7.2f %11s %8.2f %8.2f  %s\n", n,
                           Time(r->ns).c_str(), Time(load->second->ns).c_str(),
-                          r->ns / load->second->ns, Time(added).c_str(), grow, bound,
-                          ok ? "within" : "WORSE THAN LINEAR");
+                          r->ns / load->second->ns, Time(added).c_str(), grow, bound, verdict);
             out << line;
         }
     }

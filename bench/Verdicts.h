@@ -19,7 +19,8 @@ public:
 
 private:
     struct Figure {
-        double ns = 0;         // real time per iteration
+        double ns = 0;         // CPU time per iteration
+        double realNs = 0;     // wall-clock time per iteration
         double perSecond = 0;  // items_per_second, when counted
         double bound = 0;      // scale runs: keys read x bytes of the files
         long long n = 0;       // scale runs: the size (counter "n")
