@@ -7,9 +7,10 @@ namespace bench {
 namespace {
 
 // Single-thread figures count the thread's CPU time, which a busy machine
-// disturbs less than the wall clock; a refresh waits for the disk, so its
-// wall-clock time counts; threaded figures compare lookups per second.
-enum class Measure { kCpuTime, kRealTime, kThroughput };
+// disturbs less than the wall clock (kCpuRate shows it as lookups per
+// second); a refresh waits for the disk, so its wall-clock time counts;
+// threaded figures compare lookups per second of wall-clock time.
+enum class Measure { kCpuTime, kCpuRate, kRealTime, kThroughput };
 
 // A figure, the baseline it is divided by, and the highest ratio allowed
 // (0: reported without a goal).
@@ -33,13 +34,13 @@ const Pair kPairs[] = {
     {"UpdateCS 4 MiB / read()", "integrity/UpdateCS/4MiB", "integrity/read/4MiB", 0,
      Measure::kRealTime},
     {"module int, 1 thread", "module/int/real_time/threads:1",
-     "module/bare_getstring/real_time/threads:1", 1.5, Measure::kThroughput},
+     "module/bare_getstring/real_time/threads:1", 1.5, Measure::kCpuRate},
     {"module string, 1 thread", "module/string/real_time/threads:1",
-     "module/bare_getstring/real_time/threads:1", 1.5, Measure::kThroughput},
+     "module/bare_getstring/real_time/threads:1", 1.5, Measure::kCpuRate},
     {"module bytes, 1 thread", "module/bytes/real_time/threads:1",
-     "module/bare_getstring/real_time/threads:1", 1.5, Measure::kThroughput},
+     "module/bare_getstring/real_time/threads:1", 1.5, Measure::kCpuRate},
     {"module int, default file, 1 thread", "module/int_default/real_time/threads:1",
-     "module/bare_getstring/real_time/threads:1", 0, Measure::kThroughput},
+     "module/bare_getstring/real_time/threads:1", 0, Measure::kCpuRate},
     {"module int, 8 threads", "module/int/real_time/threads:8",
      "module/bare_getstring/real_time/threads:8", 0, Measure::kThroughput},
     {"module string, 8 threads", "module/string/real_time/threads:8",
@@ -121,8 +122,9 @@ int VerdictReporter::PrintVerdicts(std::ostream& out) const {
             const double sub = real ? s->second.realNs : s->second.ns;
             const double base = real ? b->second.realNs : b->second.ns;
             ratio = sub / base;
-            measured = Time(sub);
-            baseline = Time(base);
+            const bool rate = p.measure == Measure::kCpuRate;
+            measured = rate ? Rate(1e9 / sub) : Time(sub);
+            baseline = rate ? Rate(1e9 / base) : Time(base);
         } else {
             ratio = b->second.perSecond / s->second.perSecond;
             measured = Rate(s->second.perSecond);
