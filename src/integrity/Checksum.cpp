@@ -1,4 +1,9 @@
 // The checksum trailer: recognising, computing, checking and refreshing it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -74,11 +79,27 @@ long FileSize(std::FILE* f) {
     return std::ftell(f);
 }
 
-// The last 12 bytes in a zeroed buffer; the number read.
-size_t ReadTail(std::FILE* f, long size, unsigned char (&tail)[trailer::kSize]) {
-    std::memset(tail, 0, sizeof tail);
-    if (std::fseek(f, size - static_cast<long>(trailer::kSize), SEEK_SET) != 0) return 0;
-    return std::fread(tail, 1, sizeof tail, f);
+// The check reads with plain system calls: five of them (open, fstat, the
+// tail, the body, close) where stdio's seeks and buffer took eight.
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// Up to n bytes at offset (-1: from the current position); fewer only at the
+// end of the file or on an error.
+size_t ReadUpTo(int fd, unsigned char* buf, size_t n, off_t offset) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = offset < 0 ? read(fd, buf + got, n - got)
+                               : pread(fd, buf + got, n - got, offset + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
 }
 
 // Digit value as the trailer's reader takes it: only 0-9 and A-F are
@@ -99,27 +120,25 @@ U16 SystemInfo::CalculateSimpleCS(const U8* data, long length) {
 
 VAPI_BOOL SystemInfo::iniparser_CheckCS(const char* path) {
     if (path == nullptr) return 0;
-    File f(std::fopen(BoardPath(path).c_str(), "rb"));
-    if (!f) return 0;
-    // Reads go straight into our buffers: a stdio buffer would only add a
-    // copy and a system call for the 12-byte tail.
-    std::setvbuf(f.get(), nullptr, _IONBF, 0);
-    long size = FileSize(f.get());
-    if (size < static_cast<long>(trailer::kSize) + 1) return 0;
+    Fd f{open(BoardPath(path).c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0) return 0;
+    struct stat st;
+    if (fstat(f.fd, &st) != 0 || st.st_size < static_cast<off_t>(trailer::kSize) + 1) return 0;
 
-    unsigned char tail[trailer::kSize];
-    size_t got = ReadTail(f.get(), size, tail);
+    unsigned char tail[trailer::kSize] = {};
+    size_t got = ReadUpTo(f.fd, tail, sizeof tail, st.st_size - static_cast<off_t>(trailer::kSize));
     if (CheckPattern(tail, got) != 1) return 0;
     unsigned stored = (DigitValue(tail[8]) * 4096 + DigitValue(tail[9]) * 256 +
-                       DigitValue(tail[10]) * 16 + DigitValue(tail[11])) & 0xFFFF;
+                       DigitValue(tail[10]) * 16 + DigitValue(tail[11])) &
+                      0xFFFF;
 
-    // The sum covers all but the last 12 bytes, wherever the marker sat.
-    std::rewind(f.get());
+    // The sum covers all but the last 12 bytes, wherever the marker sat;
+    // the tail was read without moving the file position from the start.
     trailer::Sum sum;
-    size_t left = static_cast<size_t>(size) - trailer::kSize;
+    size_t left = static_cast<size_t>(st.st_size) - trailer::kSize;
     std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
     while (left > 0) {
-        size_t n = std::fread(block.get(), 1, left < kBlock ? left : kBlock, f.get());
+        size_t n = ReadUpTo(f.fd, block.get(), left < kBlock ? left : kBlock, -1);
         if (n == 0) break;
         sum.Add(block.get(), n);
         left -= n;
