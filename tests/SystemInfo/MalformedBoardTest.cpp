@@ -4,8 +4,10 @@
 // the damage took away. Never a crash: the sanitizer builds run these too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,26 +73,68 @@ std::string RandomBytes(size_t n) {
     return out;
 }
 
-// Applies f to the value of each "key = value" line whose key matches.
-template <typename F>
-std::string EachValue(const std::string& text, const std::regex& key, F f) {
-    static const std::regex line(R"(^(\s*([A-Za-z_][\w.]*)\s*=\s*)(\S+)(.*)$)");
+bool IsKey(const std::string& k) {
+    if (k.empty() || !(std::isalpha(static_cast<unsigned char>(k[0])) || k[0] == '_')) return false;
+    for (char c : k)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') return false;
+    return true;
+}
+
+// Applies f to the first word of the value of each "key = value" line whose
+// key passes keep. (No std::regex: under qemu it took minutes on these files.)
+template <typename Keep, typename F>
+std::string EachValue(const std::string& text, Keep keep, F f) {
     std::istringstream in(text);
     std::string out, l;
-    std::smatch m;
     while (std::getline(in, l)) {
-        if (std::regex_match(l, m, line) && std::regex_search(m[2].str(), key))
-            l = m[1].str() + f(m[3].str()) + m[4].str();
+        const size_t eq = l.find('=');
+        if (eq != std::string::npos) {
+            const size_t kb = l.find_first_not_of(" \t");
+            const size_t ke = l.find_last_not_of(" \t", eq - 1);
+            const size_t vb = l.find_first_not_of(" \t", eq + 1);
+            if (kb < eq && ke != std::string::npos && vb != std::string::npos) {
+                const std::string key = l.substr(kb, ke + 1 - kb);
+                const size_t ve = std::min(l.find_first_of(" \t", vb), l.size());
+                if (IsKey(key) && keep(key))
+                    l = l.substr(0, vb) + f(l.substr(vb, ve - vb)) + l.substr(ve);
+            }
+        }
         out += l + "\n";
     }
     return out;
 }
 
+bool IsPlainNumber(const std::string& v) {
+    size_t i = v.size() > 0 && v[0] == '-' ? 1 : 0;
+    bool hex = v.compare(i, 2, "0x") == 0 || v.compare(i, 2, "0X") == 0;
+    if (hex) i += 2;
+    if (i == v.size()) return false;
+    for (; i < v.size(); ++i)
+        if (!(hex ? std::isxdigit(static_cast<unsigned char>(v[i]))
+                  : std::isdigit(static_cast<unsigned char>(v[i]))))
+            return false;
+    return true;
+}
+
+// A key naming a count: ends in count, num or totle, maybe with "_<n>".
+bool IsCountKey(std::string k) {
+    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    size_t end = k.size();
+    const size_t us = k.rfind('_');
+    if (us != std::string::npos && us + 1 < k.size() &&
+        k.find_first_not_of("0123456789", us + 1) == std::string::npos)
+        end = us;
+    for (const char* tail : {"count", "num", "totle"}) {
+        const size_t n = std::strlen(tail);
+        if (end >= n && k.compare(end - n, n, tail) == 0) return true;
+    }
+    return false;
+}
+
 std::string ReplaceNumbers(const std::string& text, const std::string& by) {
-    static const std::regex any(".");
-    static const std::regex number("^-?(0[xX][0-9A-Fa-f]+|[0-9]+)$");
-    return EachValue(text, any,
-                     [&](const std::string& v) { return std::regex_match(v, number) ? by : v; });
+    return EachValue(
+        text, [](const std::string&) { return true; },
+        [&](const std::string& v) { return IsPlainNumber(v) ? by : v; });
 }
 
 std::string Damaged(const std::string& bytes, Damage d) {
@@ -115,7 +159,7 @@ std::string Damaged(const std::string& bytes, Damage d) {
         case Damage::kHugeNegative:
             return ReplaceNumbers(bytes, "-" + std::string(899, '9'));
         case Damage::kNegativeCounts:
-            return EachValue(bytes, std::regex("(count|num|totle)(_[0-9]+)?$", std::regex::icase),
+            return EachValue(bytes, IsCountKey,
                              [](const std::string&) { return std::string("-1"); });
         case Damage::kNoSections: {
             std::istringstream in(bytes);
