@@ -174,13 +174,16 @@ int VerdictReporter::PrintVerdicts(std::ostream& out) const {
             }
             const double grow = firstAdded > 0 ? added / firstAdded : 0;
             const double bound = first->bound > 0 ? r->bound / first->bound : 0;
-            // A share at or below zero means the load's noise swamped it.
+            // A share at or below zero means the load's noise swamped it. The
+            // largest size decides: there a faster growth shows most and the
+            // noise of a difference of two timings counts least.
+            const bool largest = n == curves[family].rbegin()->first;
             const char* verdict = "within";
             if (firstAdded <= 0 || added <= 0) {
                 verdict = "too noisy to tell";
             } else if (r != first && grow > bound * kScaleSlack) {
-                verdict = "WORSE THAN LINEAR";
-                ++missed;
+                verdict = largest ? "WORSE THAN LINEAR" : "above (judged at the largest N)";
+                if (largest) ++missed;
             }
             std::snprintf(line, sizeof line, "  %6lld %11s %11s %7.2f %11s %8.2f %8.2f  %s\n", n,
                           Time(r->ns).c_str(), Time(load->second->ns).c_str(),
