@@ -1,6 +1,7 @@
-// The whole start-up configuration on a copy of the example board, with the
-// model, panel or DLC INI replaced by the input. Input: one byte choosing
-// the file (0 model, 1 panel, 2 DLC, by the byte modulo 3), then its bytes.
+// The whole start-up configuration on a copy of the example board, with one
+// INI file of the set replaced by the input. Input: one byte choosing the
+// file (by the byte modulo 8: 0 model, 1 panel, 2 DLC, 3 colour matrix,
+// 4 PC modes, 5 tuner modes, 6 board, 7 sys.ini), then its bytes.
 //
 // After a fatal end the two texts of SysIniBlock that the sequence releases
 // at its end are still held (the next run replaces them). The record is
@@ -20,8 +21,9 @@
 
 namespace {
 
-std::string g_files[3];     // board paths of the model, panel and DLC INI
-std::string g_original[3];  // their bytes in the example board
+constexpr int kFiles = 8;
+std::string g_files[kFiles];     // board paths, in the order of the selector
+std::string g_original[kFiles];  // their bytes in the example board
 
 std::string Lookup(const std::string& boardPath, const char* key) {
     dictionary* d = iniparser_load(fuzz::Path(boardPath).c_str());
@@ -46,14 +48,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_files[0] = Lookup("/config/sys.ini", "model:gModelName");
     g_files[1] = Lookup(g_files[0], "panel:m_pPanelName");
     g_files[2] = Lookup(g_files[0], "DLC:m_pDLCName");
-    for (int i = 0; i < 3; ++i) g_original[i] = fuzz::ReadFile(g_files[i]);
+    g_files[3] = Lookup(g_files[0], "ColorMatrix:MatrixName");
+    g_files[4] = Lookup(g_files[0], "PcModeTable:m_pPcModeTable");
+    g_files[5] = Lookup(g_files[0], "Pip:TunerTableName");
+    g_files[6] = Lookup(g_files[0], "board:m_pBoardName");
+    g_files[7] = "/config/sys.ini";
+    for (int i = 0; i < kFiles; ++i) g_original[i] = fuzz::ReadFile(g_files[i]);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const int which = data[0] % 3;
-    for (int i = 0; i < 3; ++i) {
+    const int which = data[0] % kFiles;
+    for (int i = 0; i < kFiles; ++i) {
         if (i == which)
             fuzz::WriteFile(g_files[i], data + 1, size - 1);
         else

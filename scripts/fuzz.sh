@@ -73,15 +73,18 @@ while IFS= read -r -d '' f; do
     esac
 done < <(find "$board" -type f -print0)
 
-# The sequence target: a selector byte (0 model, 1 panel, 2 DLC), then the file.
+# The sequence target: a selector byte (0 model, 1 panel, 2 DLC, 3 colour
+# matrix, 4 PC modes, 5 tuner modes, 6 board, 7 sys.ini), then the file.
 value_of() { sed -nE "s/^[[:space:]]*$2[[:space:]]*=[[:space:]]*([^[:space:];#]+).*/\1/p" "$1" | head -1; }
 model=$(value_of "$board/config/sys.ini" gModelName)
-panel=$(value_of "$board$model" m_pPanelName)
-dlc=$(value_of "$board$model" m_pDLCName)
 mkdir -p "$seeds/sequence"
 { printf '0'; cat "$board$model"; } >"$seeds/sequence/model"
-{ printf '1'; cat "$board$panel"; } >"$seeds/sequence/panel"
-{ printf '2'; cat "$board$dlc"; } >"$seeds/sequence/dlc"
+n=1
+for key in m_pPanelName m_pDLCName MatrixName m_pPcModeTable TunerTableName m_pBoardName; do
+    { printf '%d' $n; cat "$board$(value_of "$board$model" $key)"; } >"$seeds/sequence/$key"
+    n=$((n + 1))
+done
+{ printf '7'; cat "$board/config/sys.ini"; } >"$seeds/sequence/sys"
 
 # A dictionary of the board's section and key names for the sequence target.
 {
