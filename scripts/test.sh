@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the host suite, the host tool under
 # valgrind, the suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the concurrency tests under ThreadSanitizer, the armhf suite under qemu-arm, and a program built against
-# the installed package.
+# the concurrency tests under ThreadSanitizer, the armhf suite under qemu-arm,
+# a program built against the installed package, and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
