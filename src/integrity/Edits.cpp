@@ -22,8 +22,17 @@ dictionary* LoadOrSay(const char* path) {
 
 // IniSetStr on copies (it takes modifiable texts); the trailer refresh and
 // flush follow a successful write. IniSetStr has said why when it failed.
+// A file that fails its check while its backup (of backupKind, 0 for none)
+// passes is left alone: the start-up check restores it, but signed by an
+// edit it would be trusted, and what the damage took lost for good.
 bool SetAndRefresh(SystemInfo& si, const std::string& path, const std::string& key,
-                   const std::string& value) {
+                   const std::string& value, int backupKind) {
+    if (backupKind != 0 && si.iniparser_CheckCS(path.c_str()) != 1 &&
+        si.iniparser_CheckCS(integrity::BackupPath(path.c_str(), backupKind).c_str()) == 1) {
+        std::printf("ERROR: %s is damaged and not edited; the start-up check restores it.\n",
+                    BoardPath(path.c_str()).c_str());
+        return false;
+    }
     std::string p = path, k = key, v = value;
     if (!si.IniSetStr(&p[0], &k[0], &v[0])) return false;
     si.iniparser_UpdateCS(path.c_str());
@@ -72,7 +81,7 @@ VAPI_BOOL SystemInfo::IniUpdatePanelini(const char* key, const char* value) {
         iniparser_freedict(sys);
         return 0;
     }
-    SetAndRefresh(*this, panel, key, value);
+    SetAndRefresh(*this, panel, key, value, 2);
     iniparser_freedict(model);
     iniparser_freedict(sys);
     return 1;
@@ -86,7 +95,7 @@ VAPI_BOOL SystemInfo::IniUpdateCustomerini(const char* key, const char* value) {
     dictionary* sys = nullptr;
     std::string modelPath;
     if (!integrity::ModelIniOfSysIni(*this, &sys, &modelPath)) return 0;
-    SetAndRefresh(*this, modelPath, key, value);
+    SetAndRefresh(*this, modelPath, key, value, 1);
     iniparser_freedict(sys);
     return 1;
 }
@@ -99,7 +108,7 @@ VAPI_BOOL SystemInfo::IniUpdatePanelName(const char* panelIniPath) {
     dictionary* sys = nullptr;
     std::string modelPath;
     if (!integrity::ModelIniOfSysIni(*this, &sys, &modelPath)) return 0;
-    SetAndRefresh(*this, modelPath, "panel:m_pPanelName", panelIniPath);
+    SetAndRefresh(*this, modelPath, "panel:m_pPanelName", panelIniPath, 1);
     iniparser_freedict(sys);
     return 1;
 }
@@ -123,7 +132,7 @@ VAPI_BOOL SystemInfo::IniUpdateModelName(const char* modelIniPath) {
         std::snprintf(key, sizeof key, "%s", "model:gModelName");
     }
     iniparser_freedict(sys);
-    if (!SetAndRefresh(*this, kSysIni, key, modelIniPath)) {
+    if (!SetAndRefresh(*this, kSysIni, key, modelIniPath, 0)) {
         std::puts("ERROR: Can Not set string into ini file");
         return 0;
     }

@@ -120,6 +120,50 @@ TEST_F(EditsTest, AFileWithoutTrailerGetsOne) {
     EXPECT_EQ(si->iniparser_CheckCS("/config/panel/A.ini"), 1);
 }
 
+// A file cut short (here: its last keys and trailer gone) while its backup
+// is whole: signing it by an edit would make the start-up check trust it and
+// keep the keys lost. The edit leaves it for the check to restore.
+TEST_F(EditsTest, ADamagedFileWithAValidBackupIsNotEdited) {
+    struct Row {
+        const char* name;
+        std::function<VAPI_BOOL(SystemInfo*)> run;
+        const char* file;
+        const char* backup;
+    } rows[] = {
+        {"panel ini", [](SystemInfo* s) { return s->IniUpdatePanelini("panel:Brightness", "80"); },
+         "/config/panel/A.ini", "/CustomerBackup/panel/A.ini"},
+        {"customer ini",
+         [](SystemInfo* s) { return s->IniUpdateCustomerini("panel:bPQUseDefaultValue", "0"); },
+         "/config/model/m.ini", "/CustomerBackup/model/m.ini"},
+        {"panel name", [](SystemInfo* s) { return s->IniUpdatePanelName("/config/panel/B.ini"); },
+         "/config/model/m.ini", "/CustomerBackup/model/m.ini"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        integritytest::WriteSignedSet(board);
+        const std::string whole = board.Read(r.file);
+        board.Write(r.backup, whole);
+        const std::string cut = whole.substr(0, whole.find("[customer]") == std::string::npos
+                                                    ? whole.find("[gamma_table_0]")
+                                                    : whole.find("[customer]"));
+        board.Write(r.file, cut);
+        trace.clear();
+        std::string out;
+        EXPECT_EQ(Captured([&] { return r.run(si); }, &out), 1);
+        EXPECT_EQ(out, "ERROR: " + board.Path(r.file) +
+                           " is damaged and not edited; the start-up check restores it.\n");
+        EXPECT_EQ(board.Read(r.file), cut);
+        EXPECT_TRUE(trace.empty());
+    }
+
+    // Without a valid backup there is nothing better to keep: the edit is made.
+    integritytest::WriteSignedSet(board);
+    board.Write("/config/panel/A.ini", "[panel]\nBrightness = 50\n");
+    board.Write("/CustomerBackup/panel/A.ini", "[panel]\nBrightness = 40\n#@CRC=0x0000");
+    EXPECT_EQ(si->IniUpdatePanelini("panel:Brightness", "60"), 1);
+    EXPECT_EQ(Value("/config/panel/A.ini", "panel:Brightness"), "60");
+}
+
 TEST_F(EditsTest, RefusalsAndTheirMessages) {
     const std::string sysBytes = board.Read("/config/sys.ini");
     const std::string modelBytes = board.Read("/config/model/m.ini");
@@ -181,16 +225,17 @@ TEST_F(EditsTest, ModelNameByProjectIdWritesThatIdsKey) {
     }
     si->m_u16ProjectId = 3;
     EXPECT_EQ(si->IniUpdateModelName("/config/model/n.ini"), 1);
-    EXPECT_EQ(Value("/config/sys.ini", "select_model_via_project_id:Model_3"), "/config/model/n.ini");
+    EXPECT_EQ(Value("/config/sys.ini", "select_model_via_project_id:Model_3"),
+              "/config/model/n.ini");
     EXPECT_EQ(Value("/config/sys.ini", "model:gModelName"), "/config/model/m.ini");
     EXPECT_EQ(si->iniparser_CheckCS("/config/sys.ini"), 1);
 
     // The edits of the model INI follow the same selection: n.ini now, which
     // does not exist (IniSetStr says so; the edit still gives 1).
     std::string out;
-    EXPECT_EQ(Captured([&] { return si->IniUpdateCustomerini("panel:bPQUseDefaultValue", "0"); },
-                       &out),
-              1);
+    EXPECT_EQ(
+        Captured([&] { return si->IniUpdateCustomerini("panel:bPQUseDefaultValue", "0"); }, &out),
+        1);
     EXPECT_EQ(out, "ERROR: Load " + board.Path("/config/model/n.ini") + " error.\n");
     EXPECT_EQ(Value("/config/model/m.ini", "panel:bPQUseDefaultValue"), "1");
 }

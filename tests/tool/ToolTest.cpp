@@ -257,10 +257,11 @@ TEST_F(ToolTest, EveryCommandOnABrokenTreeEndsWithItsStatus) {
         {&trailer, {"run", "--root", "ROOT", "--json"}, 0, "\"status\": \"ok\""},
         {&trailer, {"check", "--root", "ROOT"}, 0, "restored " + panel + " from /CustomerBackup/"},
         {&trailer, {"crc", "check", "--root", "ROOT", panel, model}, 1, panel + ": INVALID\n"},
+        // Not signed over the damage: the backup is whole.
         {&trailer,
          {"set", "--root", "ROOT", "panel", "panel:u32DutyPWM", "77"},
-         0,
-         "trailer valid"},
+         1,
+         "is damaged and not edited"},
         {&trailer, {"diff", example, "ROOT"}, 0, "no differences"},
         {&missingKey, {"run", "--root", "ROOT", "--json"}, 2, noBoard},
         {&missingKey, {"run", "--root", "ROOT"}, 2, noBoard},
