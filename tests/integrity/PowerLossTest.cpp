@@ -71,9 +71,10 @@ public:
         if (mkdtemp(&t[0]) == nullptr) std::abort();
         dir_ = t;
     }
+    // The folders beside it (stand-ins, starting tree, switch) go with it.
     ~Snapshots() {
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        for (const char* suffix : {"", "-bin", "-start", "-on"}) fs::remove_all(dir_ + suffix, ec);
     }
     const std::string& Dir() const { return dir_; }
     int Count() const {
@@ -279,8 +280,6 @@ protected:
             EXPECT_EQ(NextStart(), "");
             EXPECT_EQ(IniFiles(board.Root()), repaired);
         }
-        fs::remove_all(start);
-        fs::remove_all(snaps.Dir() + "-bin");
     }
 
     void RunOp(const std::function<void(SystemInfo*)>& op) {
