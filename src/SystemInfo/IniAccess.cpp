@@ -1,7 +1,14 @@
 #include "IniAccess.h"
 
 #include <atomic>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "BoardRoot.h"
 
@@ -53,11 +60,64 @@ dictionary* Load(const char* path) {
     return d;
 }
 
-// A section entry is stored with a null value; a missing key gives the
-// default we pass, null. Either way there is no value to convert.
+namespace {
+
+// iniparser_getstring's lookup: the key lower-cased by tolower and cut to
+// 1024 characters, then the first slot whose hash and key match. The library
+// loads each slot's key pointer before its hash; a miss (most lookups with a
+// default) walks every slot, so here the hashes alone are compared, sixteen
+// at a time where the machine allows, and only a slot with the same hash is
+// looked at further. The dictionary itself is read each time: nothing is
+// kept that a change or a free could leave stale.
+const char* Find(const dictionary* d, const char* key) {
+#if defined(__GLIBC__)
+    const int32_t* toLower = *__ctype_tolower_loc();  // what glibc's tolower reads
+#endif
+    char lower[1025];
+    size_t len = 0;
+    for (; key[len] != '\0' && len < sizeof lower - 1; ++len) {
+        const int c = static_cast<int>(key[len]);
+#if defined(__GLIBC__)
+        lower[len] = static_cast<char>(toLower[c]);
+#else
+        lower[len] = static_cast<char>(std::tolower(c));
+#endif
+    }
+    lower[len] = '\0';
+    const unsigned hash = dictionary_hash(lower);
+    const size_t size = d->size > 0 ? static_cast<size_t>(d->size) : 0;
+    const unsigned* hashes = d->hash;
+    auto match = [&](size_t i) {
+        return d->key[i] != nullptr && std::strcmp(lower, d->key[i]) == 0;
+    };
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(static_cast<int>(hash));
+    auto same4 = [&](size_t at) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hashes + at));
+        return static_cast<unsigned>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted))));
+    };
+    for (; i + 16 <= size; i += 16) {
+        unsigned same = same4(i) | same4(i + 4) << 4 | same4(i + 8) << 8 | same4(i + 12) << 12;
+        for (; same != 0; same &= same - 1) {  // lowest slot first, as the library
+            const size_t slot = i + static_cast<size_t>(__builtin_ctz(same));
+            if (match(slot)) return d->val[slot];
+        }
+    }
+#endif
+    for (; i < size; ++i)
+        if (hashes[i] == hash && match(i)) return d->val[i];
+    return nullptr;
+}
+
+}  // namespace
+
+// A section entry is stored with a null value; a missing key gives null.
+// Either way there is no value to convert.
 static const char* Value(const dictionary* d, const char* key) {
     if (d == nullptr || key == nullptr) return nullptr;
-    return iniparser_getstring(d, key, nullptr);
+    return Find(d, key);
 }
 
 const char* GetString(const dictionary* d, const char* key, const char* def) {
