@@ -11,7 +11,7 @@ namespace {
 TEST(ExampleBoardToolTest, RunShowsEachBoardRecordWithItsMembers) {
     if (testsupport::ToolPath().empty()) GTEST_SKIP() << "the host tool is not built";
     const testsupport::SplitCommandResult r = testsupport::RunCommandSplit(
-        testsupport::ToolCommandLine("run --root '" + testsupport::ExampleBoardDir() + "'"));
+        testsupport::ToolCommandLine({"run", "--root", testsupport::ExampleBoardDir()}));
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* shown : {
              "vapi_syscfg_fetch::SetTVParam\n  arg0:\n"

@@ -60,7 +60,7 @@ TEST_F(ExampleBoardPictureTest, EveryPictureStepFindsItsData) {
 TEST(ExampleBoardPictureToolTest, RunShowsEachPictureRecordWithItsMembers) {
     if (testsupport::ToolPath().empty()) GTEST_SKIP() << "the host tool is not built";
     const testsupport::SplitCommandResult r = testsupport::RunCommandSplit(
-        testsupport::ToolCommandLine("run --root '" + testsupport::ExampleBoardDir() + "'"));
+        testsupport::ToolCommandLine({"run", "--root", testsupport::ExampleBoardDir()}));
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* shown : {
              "vapi_syscfg_fetch::SetPQAutoNRParam\n  arg0:\n    LOW2MID_THR = 30\n"

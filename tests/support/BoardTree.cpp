@@ -52,7 +52,8 @@ std::string BoardTree::WriteBytes(const std::string& boardPath,
     std::string p = Path(boardPath);
     fs::create_directories(fs::path(p).parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + p);
     return p;
 }
@@ -71,10 +72,13 @@ void BoardTree::Remove(const std::string& boardPath) const {
     fs::remove_all(Path(boardPath), ec);
 }
 
-void BoardTree::MakeDir(const std::string& boardPath) const { fs::create_directories(Path(boardPath)); }
+void BoardTree::MakeDir(const std::string& boardPath) const {
+    fs::create_directories(Path(boardPath));
+}
 
 void BoardTree::CopyExampleBoard() const {
-    fs::copy(ExampleBoardDir(), root_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(ExampleBoardDir(), root_,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 std::string ExampleBoardDir() {
@@ -87,10 +91,24 @@ std::string ToolPath() {
     return tool != nullptr ? tool : "";
 }
 
-std::string ToolCommandLine(const std::string& args) {
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+std::string ToolCommandLine(const std::vector<std::string>& args) {
     const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
-    std::string cmd = emulator != nullptr && emulator[0] != '\0' ? std::string(emulator) + " " : "";
-    return cmd + "'" + ToolPath() + "' " + args;
+    std::string cmd;
+    if (emulator != nullptr && emulator[0] != '\0')
+        cmd = "SYSTEMINFO_EMULATOR=" + Quote(emulator) + " " + emulator + " ";
+    cmd += Quote(ToolPath());
+    for (const std::string& a : args) cmd += " " + Quote(a);
+    return cmd;
 }
 
 CommandResult RunCommand(const std::string& commandLine) {

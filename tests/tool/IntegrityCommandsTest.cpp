@@ -1,7 +1,6 @@
 // systeminfo check and systeminfo crc on a copy of the example board.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,12 +9,6 @@
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 class IntegrityCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,12 +16,7 @@ protected:
         board.CopyExampleBoard();
     }
     testsupport::CommandResult Tool(const std::vector<std::string>& args) {
-        std::string cmd;
-        const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
-        if (emulator != nullptr && emulator[0] != '\0') cmd = std::string(emulator) + " ";
-        cmd += Quote(testsupport::ToolPath());
-        for (const std::string& a : args) cmd += " " + Quote(a);
-        return testsupport::RunCommand(cmd);
+        return testsupport::RunCommand(testsupport::ToolCommandLine(args));
     }
     void Damage(const std::string& path) const { board.Write(path, board.Read(path) + "x"); }
     testsupport::BoardTree board;

@@ -15,12 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // 1-based line of the first line starting with prefix; 0 when none does.
 int LineStarting(const std::string& text, const std::string& prefix) {
     std::istringstream in(text);
@@ -37,9 +31,7 @@ protected:
         board.CopyExampleBoard();
     }
     testsupport::SplitCommandResult Tool(const std::vector<std::string>& args) const {
-        std::string line;
-        for (const std::string& a : args) line += " " + Quote(a);
-        return testsupport::RunCommandSplit(testsupport::ToolCommandLine(line));
+        return testsupport::RunCommandSplit(testsupport::ToolCommandLine(args));
     }
     json Lint(int* status) const {
         testsupport::SplitCommandResult r = Tool({"lint", "--root", board.Root(), "--json"});

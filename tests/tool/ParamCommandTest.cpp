@@ -1,22 +1,14 @@
 // systeminfo param on a copy of the example board.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "BoardTree.h"
 #include "FatalTest.h"
 
 namespace {
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 class ParamCommandTest : public ::testing::Test {
 protected:
@@ -25,12 +17,11 @@ protected:
         board.CopyExampleBoard();
     }
     // stdout only, unless withStderr (where the library's lines go).
-    testsupport::CommandResult Param(const std::vector<std::string>& args, bool withStderr = false) {
-        std::string cmd;
-        const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
-        if (emulator != nullptr && emulator[0] != '\0') cmd = std::string(emulator) + " ";
-        cmd += Quote(testsupport::ToolPath()) + " param --root " + Quote(board.Root());
-        for (const std::string& a : args) cmd += " " + Quote(a);
+    testsupport::CommandResult Param(const std::vector<std::string>& args,
+                                     bool withStderr = false) {
+        std::vector<std::string> line = {"param", "--root", board.Root()};
+        line.insert(line.end(), args.begin(), args.end());
+        const std::string cmd = testsupport::ToolCommandLine(line);
         return testsupport::RunCommand(withStderr ? cmd : "( " + cmd + " 2>/dev/null )");
     }
     testsupport::BoardTree board;
@@ -52,20 +43,30 @@ TEST_F(ParamCommandTest, PrintsValueAndWhereItCameFrom) {
         {{"--type", "string", "cec:OsdName"}, "KR55 TV", "E_MODULE_PARAMETER_FOUND", 0},
         {{"--type", "string", "osd:MenuLanguage"}, "eng", "E_MODULE_PARAMETER_DEFAULT", 0},
         {{"--type", "string", "osd:Missing", "none"}, "none", "E_MODULE_PARAMETER_NOT_FOUND", 1},
-        {{"--type", "string", "--size", "5", "osd:BootLogo"}, "/con", "E_MODULE_PARAMETER_FOUND", 0},
-        {{"--type", "bytes", "--size", "6", "audio:EqBands"}, "{54, 52, 50, 48, 47, 0}",
-         "E_MODULE_PARAMETER_FOUND", 0},
-        {{"--type", "bytes", "--size", "2", "audio:Missing"}, "{0, 0}", "E_MODULE_PARAMETER_NOT_FOUND", 1},
+        {{"--type", "string", "--size", "5", "osd:BootLogo"},
+         "/con",
+         "E_MODULE_PARAMETER_FOUND",
+         0},
+        {{"--type", "bytes", "--size", "6", "audio:EqBands"},
+         "{54, 52, 50, 48, 47, 0}",
+         "E_MODULE_PARAMETER_FOUND",
+         0},
+        {{"--type", "bytes", "--size", "2", "audio:Missing"},
+         "{0, 0}",
+         "E_MODULE_PARAMETER_NOT_FOUND",
+         1},
     };
     for (const Row& r : rows) {
         testsupport::CommandResult res = Param(r.args);
-        EXPECT_EQ(res.output, "value: " + r.value + "\nstatus: " + r.status + "\n") << r.args.back();
+        EXPECT_EQ(res.output, "value: " + r.value + "\nstatus: " + r.status + "\n")
+            << r.args.back();
         EXPECT_EQ(res.status, r.exit) << r.args.back();
     }
 }
 
 TEST_F(ParamCommandTest, JsonDocument) {
-    testsupport::CommandResult res = Param({"--type", "bytes", "--size", "5", "--json", "audio:EqBands"});
+    testsupport::CommandResult res =
+        Param({"--type", "bytes", "--size", "5", "--json", "audio:EqBands"});
     nlohmann::json doc = nlohmann::json::parse(res.output, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << res.output;
     EXPECT_EQ(doc, nlohmann::json::parse(R"({"key": "audio:EqBands", "type": "bytes",
@@ -75,9 +76,9 @@ TEST_F(ParamCommandTest, JsonDocument) {
 
 TEST_F(ParamCommandTest, UsageErrors) {
     const std::vector<std::vector<std::string>> bad = {
-        {"scan:DvbtLockTimeoutMs"},                            // no --type
+        {"scan:DvbtLockTimeoutMs"},  // no --type
         {"--type", "float", "scan:DvbtLockTimeoutMs"},
-        {"--type", "int"},                                     // no KEY
+        {"--type", "int"},  // no KEY
         {"--type", "int", "scan:DvbtLockTimeoutMs", "ten"},
         {"--type", "bytes", "audio:EqBands", "1"},
         {"--type", "int", "--size", "4", "scan:DvbtLockTimeoutMs"},

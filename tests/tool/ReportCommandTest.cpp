@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,20 +22,8 @@ using testsupport::SplitCommandResult;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 SplitCommandResult Tool(const std::vector<std::string>& args) {
-    const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
-    std::string cmd;
-    if (emulator != nullptr && emulator[0] != '\0')
-        cmd = "SYSTEMINFO_EMULATOR=" + Quote(emulator) + " " + emulator + " ";
-    cmd += Quote(testsupport::ToolPath());
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    return testsupport::RunCommandSplit(cmd);
+    return testsupport::RunCommandSplit(testsupport::ToolCommandLine(args));
 }
 
 // Replaces the value of the one line "key = ..." of a board file.

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -18,26 +17,8 @@ using testsupport::SplitCommandResult;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// The tool's command line; a cross-built tool runs under the emulator, and
-// so do the runs it starts itself.
-std::string ToolCommand(const std::vector<std::string>& args) {
-    const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
-    std::string cmd;
-    if (emulator != nullptr && emulator[0] != '\0')
-        cmd = "SYSTEMINFO_EMULATOR=" + Quote(emulator) + " " + emulator + " ";
-    cmd += Quote(testsupport::ToolPath());
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    return cmd;
-}
-
 SplitCommandResult Tool(const std::vector<std::string>& args) {
-    return testsupport::RunCommandSplit(ToolCommand(args));
+    return testsupport::RunCommandSplit(testsupport::ToolCommandLine(args));
 }
 
 // The JSON document on stdout; a test failure (and null) when there is none.
