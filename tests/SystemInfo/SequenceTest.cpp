@@ -1,42 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "BoardTree.h"
 #include "FatalTest.h"
-#include "MinimalBoard.h"
+#include "MinimalBoardFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
 namespace {
 
-class SequenceTest : public ::testing::Test {
+class SequenceTest : public systeminfotest::MinimalBoardTest {
 protected:
-    void SetUp() override {
-        saved = SysIniBlock;
-        sdkstub::Reset();
-        testsupport::WriteMinimalBoard(board);
-        si = SystemInfo::GetInstance();
-    }
-    void TearDown() override {
-        std::free(SysIniBlock.m_pPanelName);
-        std::free(SysIniBlock.pHDCPFileName);
-        SysIniBlock = saved;
-        delete si;
-    }
     void ExpectOnlyTheModelLeft() {
         EXPECT_NE(si->m_pModelIni, nullptr);
-        for (dictionary* d : {si->m_pSysIni, si->m_pPanelIni, si->m_pBoardIni, si->m_pDlcIni,
-                              si->m_pColorMatrixIni, si->m_pPcModeIni, si->m_pTunerModeIni,
-                              si->m_pModuleIni, si->m_pModuleDefaultIni})
+        for (dictionary* d :
+             {si->m_pSysIni, si->m_pPanelIni, si->m_pBoardIni, si->m_pDlcIni, si->m_pColorMatrixIni,
+              si->m_pPcModeIni, si->m_pTunerModeIni, si->m_pModuleIni, si->m_pModuleDefaultIni})
             EXPECT_EQ(d, nullptr);
         EXPECT_EQ(SysIniBlock.m_pPanelName, nullptr);
         EXPECT_EQ(SysIniBlock.pHDCPFileName, nullptr);
     }
-    SysIniBlock_t saved;
-    testsupport::BoardTree board;
-    SystemInfo* si = nullptr;
 };
 
 // Whether want appears in names in this order (other calls may lie between).
@@ -59,9 +42,10 @@ TEST_F(SequenceTest, RunsTheCoreStepsInOrderAndReleasesWhatItLoaded) {
     EXPECT_STREQ(si->GetBoardName(), "BD_QEL_KR_VT7714_305");
 
     const std::vector<std::string> names = testsupport::CallNames();
-    EXPECT_TRUE(InOrder(names, {"vapi_syscfg_fetch::SetOverDriverBinFlag",
-                                "vapi_pql_customer::GetInstance", "vapi_pql_customer::GetInstance",
-                                "vapi_syscfg_fetch::SetWDTCfg", "vapi_syscfg_fetch::SetCISlotCount"}));
+    EXPECT_TRUE(
+        InOrder(names, {"vapi_syscfg_fetch::SetOverDriverBinFlag", "vapi_pql_customer::GetInstance",
+                        "vapi_pql_customer::GetInstance", "vapi_syscfg_fetch::SetWDTCfg",
+                        "vapi_syscfg_fetch::SetCISlotCount"}));
     auto windows = sdkstub::Find("vapi_pql_customer::GetInstance");
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0]->args.at(0).value, 0);

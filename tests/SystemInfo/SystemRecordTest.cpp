@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 
-#include "BoardTree.h"
 #include "FatalTest.h"
 #include "IniAccess.h"
-#include "MinimalBoard.h"
+#include "MinimalBoardFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -19,20 +17,8 @@ const char kPreLoadSig[] = "VAPI_BOOL SystemInfo::PreLoadSystemIni()";
 
 static_assert(offsetof(SysIniBlock_t, PQBinPathName) == 2 * sizeof(void*) + 1, "record layout");
 
-class SystemRecordTest : public ::testing::Test {
+class SystemRecordTest : public systeminfotest::MinimalBoardTest {
 protected:
-    void SetUp() override {
-        saved = SysIniBlock;
-        sdkstub::Reset();
-        testsupport::WriteMinimalBoard(board);
-        si = SystemInfo::GetInstance();
-    }
-    void TearDown() override {
-        std::free(SysIniBlock.m_pPanelName);
-        std::free(SysIniBlock.pHDCPFileName);
-        SysIniBlock = saved;
-        delete si;
-    }
     void AddToModel(const std::string& text) {
         board.Write("/config/model/m.ini", board.Read("/config/model/m.ini") + text);
     }
@@ -40,23 +26,21 @@ protected:
         si->LoadIniFile();
         ASSERT_EQ(si->PreLoadSystemIni(), 1);
     }
-
-    SysIniBlock_t saved;
-    testsupport::BoardTree board;
-    SystemInfo* si = nullptr;
 };
 
 TEST_F(SystemRecordTest, FillsEveryFieldFromTheModel) {
     AddToModel(
         "[panel]\nbPQUseDefaultValue = 0\ngammaTableNo = 3\nbUseCustomerScreenMuteColor = 1\n"
         "u8NoSignalColor = 0x102\nu8FrameColorRU = 1\nu8FrameColorGY = 2\nu8FrameColorBV = 3\n"
-        "[GAMMA_BIN]\nbGammaBinFlags = 0\n[OD_BIN]\nbOdBinFlags = 2\n[TCON_BIN]\nbTconBinFlags = 0\n"
+        "[GAMMA_BIN]\nbGammaBinFlags = 0\n[OD_BIN]\nbOdBinFlags = 2\n[TCON_BIN]\nbTconBinFlags = "
+        "0\n"
         "[Tuner]\nTunerSelectNo = 258\nTunerSawType = 2\n[AudioAmp]\nAudioAmpSelect = 4\n"
         "[Pelta]\nPeltaEnable = yes\nPeltaSelect = 5\n[MEMCPanel]\nMEMCPanelEnable = 1\n"
         "MEMCPanelSelect = 6\n[MISC]\nbDotByDotAble = 1\nAVSyncDelay = -40\n"
         "[MISC_MIRROR_CFG]\nMIRROR_VIDEO = 1\nMIRROR_VIDEO_TYPE = 3\n"
         "[3DOverScan]\nb3DOverScanEnable = 0\n[hbbtv]\nhbbtvDelayInitFlag = 0\n"
-        "[PANEL_SWING_LEVEL]\nSWING_LEVEL = 320\n[StorageHDCP]\npHDCPFileName = /config/hdcp.bin\n");
+        "[PANEL_SWING_LEVEL]\nSWING_LEVEL = 320\n[StorageHDCP]\npHDCPFileName = "
+        "/config/hdcp.bin\n");
     Load();
     const SysIniBlock_t& b = SysIniBlock;
     EXPECT_EQ(b.gModelName, nullptr);
@@ -101,11 +85,12 @@ TEST_F(SystemRecordTest, MissingKeysTakeTheirDefaults) {
     std::memset(&SysIniBlock, 0x5A, sizeof SysIniBlock);
     SysIniBlock.m_pPanelName = nullptr;
     SysIniBlock.pHDCPFileName = nullptr;
-    board.Write("/config/model/m.ini",
-                "[panel]\nm_pPanelName = /config/panel/p.ini\nPQBinPathName = /config/pq/\n"
-                "[board]\nm_pBoardName = /config/board.ini\n[DLC]\nm_pDLCName = /config/DLC/DLC.ini\n"
-                "[ColorMatrix]\nMatrixName = /config/ColorMatrix/ColorMatrix.ini\n"
-                "[PcModeTable]\nm_pPcModeTable = /config/pcmode/pc.ini\n");
+    board.Write(
+        "/config/model/m.ini",
+        "[panel]\nm_pPanelName = /config/panel/p.ini\nPQBinPathName = /config/pq/\n"
+        "[board]\nm_pBoardName = /config/board.ini\n[DLC]\nm_pDLCName = /config/DLC/DLC.ini\n"
+        "[ColorMatrix]\nMatrixName = /config/ColorMatrix/ColorMatrix.ini\n"
+        "[PcModeTable]\nm_pPcModeTable = /config/pcmode/pc.ini\n");
     Load();
     const SysIniBlock_t& b = SysIniBlock;
     EXPECT_EQ(b.pHDCPFileName, nullptr);
@@ -151,7 +136,8 @@ TEST_F(SystemRecordTest, EepromTypeFromSysIniGoesToTheSdkFirst) {
     EXPECT_EQ(eeprom[0]->args.at(0).value, 3);
     std::vector<std::string> names = testsupport::CallNames();
     auto at = [&](const std::string& n) { return std::find(names.begin(), names.end(), n); };
-    EXPECT_LT(at("vapi_syscfg_fetch::Set_Eeprom_Type"), at("vapi_syscfg_fetch::SetOverDriverBinFlag"));
+    EXPECT_LT(at("vapi_syscfg_fetch::Set_Eeprom_Type"),
+              at("vapi_syscfg_fetch::SetOverDriverBinFlag"));
 }
 
 TEST_F(SystemRecordTest, PanelNameKeepsAtMost63Characters) {
@@ -203,14 +189,15 @@ TEST_F(SystemRecordTest, RequiredItemsAreFatal) {
          FatalLine(kPreLoadSig, 1454)},
         {[&] {
              iniparser_freedict(si->m_pModelIni);
-             board.Write("/config/model/m.ini", std::string(model).erase(model.find(pq), pq.size()));
+             board.Write("/config/model/m.ini",
+                         std::string(model).erase(model.find(pq), pq.size()));
              si->m_pModelIni = ini::Load("/config/model/m.ini");
          },
          FatalLine(kPreLoadSig, 1445)},
         {[&] {
              iniparser_freedict(si->m_pModelIni);
-             board.Write("/config/model/m.ini",
-                         model + "[panel]\nPQBinPathName = /config/" + std::string(55, 'p') + "/\n");
+             board.Write("/config/model/m.ini", model + "[panel]\nPQBinPathName = /config/" +
+                                                    std::string(55, 'p') + "/\n");
              si->m_pModelIni = ini::Load("/config/model/m.ini");
          },
          FatalLine(kPreLoadSig, 1449)},
@@ -239,11 +226,10 @@ TEST_F(SystemRecordTest, CurrentVersionAndVersionlessPanelPass) {
 }
 
 TEST_F(SystemRecordTest, ModelWithoutAValidVersionStopsTheConfiguration) {
-    const std::string sysDefault =
-        "Wrong SetSystemIniDefaultValue (ver = 1)!\n" +
-        FatalLine("void SystemInfo::SetSystemIniDefaultValue(int)", 201);
-    for (const char* version : {"[IniVersion]\nVer = 0\n", "[IniVersion]\nVer = -2\n", "",
-                                "[IniVersion]\nVer = new\n"}) {
+    const std::string sysDefault = "Wrong SetSystemIniDefaultValue (ver = 1)!\n" +
+                                   FatalLine("void SystemInfo::SetSystemIniDefaultValue(int)", 201);
+    for (const char* version :
+         {"[IniVersion]\nVer = 0\n", "[IniVersion]\nVer = -2\n", "", "[IniVersion]\nVer = new\n"}) {
         board.Write("/config/model/m.ini",
                     "[panel]\nm_pPanelName = /config/panel/p.ini\nPQBinPathName = /config/pq/\n"
                     "[board]\nm_pBoardName = /config/board.ini\n"
