@@ -106,6 +106,12 @@ size_t ReadUpTo(int fd, unsigned char* buf, size_t n, off_t offset) {
 // themselves, so a lower-case digit makes the check fail.
 unsigned DigitValue(unsigned char c) { return c < 'A' ? c - 0x30u : c - 0x37u; }
 
+unsigned StoredSum(const unsigned char* tail) {
+    return (DigitValue(tail[8]) * 4096 + DigitValue(tail[9]) * 256 + DigitValue(tail[10]) * 16 +
+            DigitValue(tail[11])) &
+           0xFFFF;
+}
+
 }  // namespace
 
 VAPI_BOOL SystemInfo::CheckPattern(const U8* buffer, unsigned long length) {
@@ -125,25 +131,33 @@ VAPI_BOOL SystemInfo::iniparser_CheckCS(const char* path) {
     struct stat st;
     if (fstat(f.fd, &st) != 0 || st.st_size < static_cast<off_t>(trailer::kSize) + 1) return 0;
 
+    // The sum covers all but the last 12 bytes, wherever the marker sat.
+    const size_t size = static_cast<size_t>(st.st_size);
+    size_t left = size - trailer::kSize;
     unsigned char tail[trailer::kSize] = {};
+    trailer::Sum sum;
+    std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
+    if (size <= kBlock) {
+        // One read for the whole file; a file that ends early gives the tail
+        // and the body that reading them apart would have given.
+        const size_t n = ReadUpTo(f.fd, block.get(), size, -1);
+        const size_t got = n > left ? n - left : 0;
+        std::memcpy(tail, block.get() + left, got);
+        if (CheckPattern(tail, got) != 1) return 0;
+        sum.Add(block.get(), n < left ? n : left);
+        return sum.Value() == StoredSum(tail) ? 1 : 0;
+    }
+
     size_t got = ReadUpTo(f.fd, tail, sizeof tail, st.st_size - static_cast<off_t>(trailer::kSize));
     if (CheckPattern(tail, got) != 1) return 0;
-    unsigned stored = (DigitValue(tail[8]) * 4096 + DigitValue(tail[9]) * 256 +
-                       DigitValue(tail[10]) * 16 + DigitValue(tail[11])) &
-                      0xFFFF;
-
-    // The sum covers all but the last 12 bytes, wherever the marker sat;
-    // the tail was read without moving the file position from the start.
-    trailer::Sum sum;
-    size_t left = static_cast<size_t>(st.st_size) - trailer::kSize;
-    std::unique_ptr<unsigned char[]> block(new unsigned char[kBlock]);
+    // The tail was read without moving the file position from the start.
     while (left > 0) {
         size_t n = ReadUpTo(f.fd, block.get(), left < kBlock ? left : kBlock, -1);
         if (n == 0) break;
         sum.Add(block.get(), n);
         left -= n;
     }
-    return sum.Value() == stored ? 1 : 0;
+    return sum.Value() == StoredSum(tail) ? 1 : 0;
 }
 
 VAPI_BOOL SystemInfo::iniparser_UpdateCS(const char* path) {

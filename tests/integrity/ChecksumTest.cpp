@@ -44,14 +44,9 @@ TEST_F(ChecksumTest, PatternAtPositionsZeroToFourOnly) {
         unsigned long length;
         VAPI_BOOL found;
     } rows[] = {
-        {"#@CRC=0x0402", 12, 1},
-        {"x#@CRC=0x040", 12, 1},
-        {"xxxx#@CRC=0x", 12, 1},
-        {"xxxxx#@CRC=0", 12, 0},
-        {"#@c_RC=0x040", 12, 0},
-        {"#@CRC=0x0402", 0, 0},
-        {"#@CRC=0x0402", 3, 1},
-        {"x#@CRC=0x040", 3, 0},  // nothing beyond the length is read
+        {"#@CRC=0x0402", 12, 1}, {"x#@CRC=0x040", 12, 1}, {"xxxx#@CRC=0x", 12, 1},
+        {"xxxxx#@CRC=0", 12, 0}, {"#@c_RC=0x040", 12, 0}, {"#@CRC=0x0402", 0, 0},
+        {"#@CRC=0x0402", 3, 1},  {"x#@CRC=0x040", 3, 0},  // nothing beyond the length is read
     };
     for (const Row& r : rows)
         EXPECT_EQ(si->CheckPattern(Bytes(r.tail), r.length), r.found) << r.tail << " " << r.length;
@@ -135,6 +130,34 @@ TEST_F(ChecksumTest, LargeFileSummedAcrossReadBlocks) {
     bytes[last] = static_cast<char>(bytes[last] ^ 0x01);
     board.Write("/config/big.ini", bytes);
     EXPECT_EQ(si->iniparser_CheckCS("/config/big.ini"), 0);
+}
+
+// Files that fit the read block are read in one go, larger ones tail first
+// and then block by block: both sides of the boundary check alike.
+TEST_F(ChecksumTest, FilesAroundTheReadBlockSize) {
+    std::mt19937 rng(11);
+    for (size_t total : {size_t{25}, size_t{65535}, size_t{65536}, size_t{65537}}) {
+        std::vector<uint8_t> content(total - 12);
+        for (uint8_t& b : content) b = static_cast<uint8_t>(rng());
+        board.WriteBytes("/config/edge.ini", content);
+        ASSERT_EQ(si->iniparser_UpdateCS("/config/edge.ini"), 1) << total;
+        const std::string good = board.Read("/config/edge.ini");
+        ASSERT_EQ(good.size(), total);
+        EXPECT_EQ(si->iniparser_CheckCS("/config/edge.ini"), 1) << total;
+
+        std::string bad = good;
+        bad[total - 13] = static_cast<char>(bad[total - 13] ^ 0x01);  // last summed byte
+        board.Write("/config/edge.ini", bad);
+        EXPECT_EQ(si->iniparser_CheckCS("/config/edge.ini"), 0) << total;
+        bad = good;
+        bad[total - 1] = bad[total - 1] == '0' ? '1' : '0';  // last digit
+        board.Write("/config/edge.ini", bad);
+        EXPECT_EQ(si->iniparser_CheckCS("/config/edge.ini"), 0) << total;
+        bad = good;
+        bad[total - 12] = 'x';  // marker gone
+        board.Write("/config/edge.ini", bad);
+        EXPECT_EQ(si->iniparser_CheckCS("/config/edge.ini"), 0) << total;
+    }
 }
 
 TEST_F(ChecksumTest, RefreshCutShortLeavesOldOrNewFileWhole) {
