@@ -2,22 +2,13 @@
 
 #include <cstring>
 
-#include "BoardTree.h"
+#include "ServiceFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
 namespace {
 
-class CmdLineTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        sdkstub::Reset();
-        si = SystemInfo::GetInstance();
-    }
-    void TearDown() override { delete si; }
-    testsupport::BoardTree board;
-    SystemInfo* si = nullptr;
-};
+using CmdLineTest = testsupport::ServiceTest;
 
 TEST_F(CmdLineTest, FactorySwitchesFromTheCommandLine) {
     struct Row {
@@ -69,7 +60,8 @@ TEST_F(CmdLineTest, FindOutCutsTheArgumentAtTheNextSpace) {
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(si->FindOutFacATSettingStringInCmdLine("FAC_BOOT=", nullptr), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nFAC TEST is Enable, but read cmdline FAIL!!\n\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nFAC TEST is Enable, but read cmdline FAIL!!\n\n");
 }
 
 TEST_F(CmdLineTest, GetFieldContentReadsOneLetterFields) {
@@ -95,8 +87,8 @@ TEST_F(CmdLineTest, GetFieldContentReadsOneLetterFields) {
         std::string printed = testing::internal::GetCapturedStdout();
         if (r.content != nullptr) {
             EXPECT_STREQ(out, r.content) << r.text;
-            EXPECT_EQ(printed, std::string(r.field) + "(" + std::to_string(r.length) + ")=" +
-                                   r.content + "\n");
+            EXPECT_EQ(printed, std::string(r.field) + "(" + std::to_string(r.length) +
+                                   ")=" + r.content + "\n");
         } else {
             EXPECT_EQ(out[0], 'Z') << r.text;
             EXPECT_EQ(printed, "") << r.text;

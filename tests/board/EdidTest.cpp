@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "BoardTree.h"
 #include "FatalTest.h"
 #include "IniAccess.h"
+#include "ServiceFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -27,18 +27,8 @@ bool AllZero(const uint8_t* p, size_t n) {
     return true;
 }
 
-class EdidTest : public ::testing::Test {
+class EdidTest : public testsupport::ServiceTest {
 protected:
-    void SetUp() override {
-        sdkstub::Reset();
-        si = SystemInfo::GetInstance();
-    }
-    void TearDown() override { delete si; }
-    void UseModel(const std::string& text) {
-        board.Write("/config/model/m.ini", text);
-        si->m_pModelIni = ini::Load("/config/model/m.ini");
-        ASSERT_NE(si->m_pModelIni, nullptr);
-    }
     std::vector<HDMI_EDID_Info_t> HdmiRecordsSent() {
         std::vector<const sdkstub::Call*> calls =
             sdkstub::Find("vapi_syscfg_fetch::SetHDMIEDIDInfoSet");
@@ -58,8 +48,6 @@ protected:
         }
         return calls[0]->args.at(0).As<VGA_EDID_Info_t>();
     }
-    testsupport::BoardTree board;
-    SystemInfo* si = nullptr;
 };
 
 TEST_F(EdidTest, FourPortsInOrderWhateverFailed) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "BoardTree.h"
 #include "IniAccess.h"
+#include "ServiceFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -20,16 +20,7 @@ const char kAllCodes[] =
     "[IR_HEADER_CODE]\nIR1HeaderCode0 = 0x104\nIR1HeaderCode1 = 0xFB\n"
     "IR2HeaderCode0 = 0x20\nIR2HeaderCode1 = 223\n";
 
-class InfraredTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        sdkstub::Reset();
-        si = SystemInfo::GetInstance();
-    }
-    void TearDown() override { delete si; }
-    testsupport::BoardTree board;
-    SystemInfo* si = nullptr;
-};
+using InfraredTest = testsupport::ServiceTest;
 
 TEST_F(InfraredTest, HeaderCodesThenReceiverSetUp) {
     struct Case {

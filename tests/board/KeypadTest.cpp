@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "BoardTree.h"
 #include "FatalTest.h"
 #include "IniAccess.h"
+#include "ServiceFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -55,19 +55,8 @@ std::string Layout(int k, const std::map<std::string, std::string>& overrides = 
     return text;
 }
 
-class KeypadTest : public ::testing::Test {
+class KeypadTest : public testsupport::ServiceTest {
 protected:
-    void SetUp() override {
-        sdkstub::Reset();
-        si = SystemInfo::GetInstance();
-    }
-    void TearDown() override { delete si; }
-    void UseModel(const std::string& text) {
-        if (si->m_pModelIni != nullptr) iniparser_freedict(si->m_pModelIni);
-        board.Write("/config/model/m.ini", text);
-        si->m_pModelIni = ini::Load("/config/model/m.ini");
-        ASSERT_NE(si->m_pModelIni, nullptr);
-    }
     // Runs the step and returns the table the SDK received last.
     std::vector<SAR_KpdRegCfg_t> RunStep(std::string* output = nullptr) {
         sdkstub::Reset();
@@ -98,8 +87,6 @@ protected:
             EXPECT_EQ(Bytes(got[i].u8KeyCode, got[i].u8KeyCode + 8), want[i].codes);
         }
     }
-    testsupport::BoardTree board;
-    SystemInfo* si = nullptr;
 };
 
 TEST_F(KeypadTest, BuiltInTableUnlessALayoutIsSelected) {

@@ -1,0 +1,38 @@
+// A service object on a temporary board tree. The SDK log is cleared before
+// the object is made, so it holds the constructor's calls too.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <iniparser/iniparser.h>
+
+#include <string>
+
+#include "BoardTree.h"
+#include "IniAccess.h"
+#include "SystemInfo.h"
+#include "sdkstub/Recorder.h"
+
+namespace testsupport {
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sdkstub::Reset();
+        si = SystemInfo::GetInstance();
+    }
+    void TearDown() override { delete si; }  // frees the model dictionary
+
+    // Writes the model INI and loads it as the model dictionary, in place of
+    // any loaded before.
+    void UseModel(const std::string& text) {
+        if (si->m_pModelIni != nullptr) iniparser_freedict(si->m_pModelIni);
+        board.Write("/config/model/m.ini", text);
+        si->m_pModelIni = ini::Load("/config/model/m.ini");
+        ASSERT_NE(si->m_pModelIni, nullptr);
+    }
+
+    BoardTree board;
+    SystemInfo* si = nullptr;
+};
+
+}  // namespace testsupport
