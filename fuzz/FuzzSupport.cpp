@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -18,8 +19,8 @@ void ThrowFatalEnd(const char* signature, int line) { throw FatalEnd{signature, 
 
 std::string MakeRoot() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
-                        "/systeminfo-fuzz-XXXXXX";
+    std::string templ =
+        std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/systeminfo-fuzz-XXXXXX";
     if (mkdtemp(&templ[0]) == nullptr) {
         std::perror("mkdtemp");
         std::abort();
@@ -64,7 +65,8 @@ void WriteFile(const std::string& boardPath, const void* data, size_t size) {
     std::error_code ec;
     std::filesystem::create_directories(real.parent_path(), ec);
     std::FILE* f = std::fopen(real.c_str(), "wb");
-    if (f == nullptr || (size != 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+    if (f == nullptr || (size != 0 && std::fwrite(data, 1, size, f) != size) ||
+        std::fclose(f) != 0) {
         std::fprintf(stderr, "cannot write %s\n", real.c_str());
         std::abort();
     }
@@ -83,7 +85,8 @@ std::string ReadFile(const std::string& boardPath) {
 
 void CopyExampleBoard() {
     const char* env = std::getenv("SYSTEMINFO_EXAMPLE_BOARD");
-    const std::string source = env != nullptr && env[0] != '\0' ? env : SYSTEMINFO_EXAMPLE_BOARD_DIR;
+    const std::string source =
+        env != nullptr && env[0] != '\0' ? env : SYSTEMINFO_EXAMPLE_BOARD_DIR;
     std::error_code ec;
     std::filesystem::copy(source, Root(),
                           std::filesystem::copy_options::recursive |
@@ -93,6 +96,17 @@ void CopyExampleBoard() {
         std::fprintf(stderr, "cannot copy %s: %s\n", source.c_str(), ec.message().c_str());
         std::abort();
     }
+}
+
+Dictionary MakeDictionary(std::initializer_list<std::pair<std::string, std::string>> entries) {
+    Dictionary d(dictionary_new(0), dictionary_del);
+    std::set<std::string> sections;
+    for (const auto& [key, value] : entries) {
+        const std::string section = key.substr(0, key.find(':'));
+        if (sections.insert(section).second) dictionary_set(d.get(), section.c_str(), nullptr);
+        dictionary_set(d.get(), key.c_str(), value.c_str());
+    }
+    return d;
 }
 
 void Violated(const char* what) {

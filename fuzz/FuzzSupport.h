@@ -2,9 +2,14 @@
 // configuration error, a quiet stdout, and a temporary board root.
 #pragma once
 
+#include <iniparser/dictionary.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace fuzz {
 
@@ -36,13 +41,18 @@ std::string ReadFile(const std::string& boardPath);
 // else the tree this target was built from).
 void CopyExampleBoard();
 
+// A dictionary of "section:key" = value entries, each section's own entry
+// made before its first key (as iniparser's loader makes it).
+using Dictionary = std::unique_ptr<dictionary, void (*)(dictionary*)>;
+Dictionary MakeDictionary(std::initializer_list<std::pair<std::string, std::string>> entries);
+
 // A property of the code under test does not hold: report and crash, so
 // that libFuzzer keeps the input.
 [[noreturn]] void Violated(const char* what);
 
 }  // namespace fuzz
 
-#define FUZZ_CHECK(cond)                                   \
-    do {                                                   \
-        if (!(cond)) ::fuzz::Violated(#cond);              \
+#define FUZZ_CHECK(cond)                      \
+    do {                                      \
+        if (!(cond)) ::fuzz::Violated(#cond); \
     } while (0)

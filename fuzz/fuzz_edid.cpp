@@ -1,8 +1,5 @@
 // The HDMI and VGA EDID readers on any binary file.
-#include <iniparser/dictionary.h>
-
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -17,11 +14,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SystemInfo* si = SystemInfo::GetInstance();
     fuzz::WriteFile("/config/edid/any.bin", data, size);
-    std::unique_ptr<dictionary, void (*)(dictionary*)> d(dictionary_new(0), dictionary_del);
-    dictionary_set(d.get(), "hdmi_edid_1", nullptr);
-    dictionary_set(d.get(), "hdmi_edid_1:hdmi_edid_file", "/config/edid/any.bin");
-    dictionary_set(d.get(), "vga_edid", nullptr);
-    dictionary_set(d.get(), "vga_edid:vga_edid_file", "/config/edid/any.bin");
+    const fuzz::Dictionary d = fuzz::MakeDictionary({
+        {"hdmi_edid_1:hdmi_edid_file", "/config/edid/any.bin"},
+        {"vga_edid:vga_edid_file", "/config/edid/any.bin"},
+    });
     try {
         HDMI_EDID_Info_t hdmi;
         std::memset(&hdmi, 0, sizeof hdmi);

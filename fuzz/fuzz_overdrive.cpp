@@ -2,8 +2,6 @@
 // counts of the header (bytes 32 and 33) are cut to 0..3: every count runs
 // the same reader, and the SDK substitute's log of 255 tables of 3 KiB each
 // would make one input take a second.
-#include <iniparser/dictionary.h>
-
 #include <string>
 
 #include "FuzzSupport.h"
@@ -23,15 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.size() > 32) file[32] = static_cast<char>(file[32] & 3);
     if (file.size() > 33) file[33] = static_cast<char>(file[33] & 3);
     fuzz::WriteFile("/config/od/any.bin", file);
-    dictionary* model = dictionary_new(0);
-    dictionary_set(model, "od_bin", nullptr);
-    dictionary_set(model, "od_bin:od_file", "/config/od/any.bin");
-    si->m_pModelIni = model;
+    const fuzz::Dictionary model = fuzz::MakeDictionary({{"od_bin:od_file", "/config/od/any.bin"}});
+    si->m_pModelIni = model.get();
     try {
         FUZZ_CHECK(si->LoadOverDriverBinInfo() == 1);
     } catch (const fuzz::FatalEnd&) {
     }
     si->m_pModelIni = nullptr;
-    dictionary_del(model);
     return 0;
 }

@@ -1,7 +1,5 @@
 // iniparser_getU8array on any value and any capacity. Input: one byte of
 // capacity, then the value text.
-#include <iniparser/dictionary.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,9 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const U16 capacity = data[0];
     const std::string value(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    std::unique_ptr<dictionary, void (*)(dictionary*)> d(dictionary_new(0), dictionary_del);
-    dictionary_set(d.get(), "curve", nullptr);
-    dictionary_set(d.get(), "curve:table", value.c_str());
+    const fuzz::Dictionary d = fuzz::MakeDictionary({{"curve:table", value}});
     // Exactly the capacity, on the heap, so a write past it is caught.
     std::unique_ptr<U8[]> out(new U8[capacity == 0 ? 1 : capacity]);
     try {
