@@ -18,13 +18,11 @@ int vapi_pql::SetDLCInfo(VAPI_XC_DLC_init** records, unsigned char count) {
 }
 
 int vapi_pql::SetColorMatrix(VAPI_COLOR_MATRIX* matrix) {
-    Recorder rec("vapi_pql::SetColorMatrix");
-    rec.Record(matrix);
-    return rec.Returns(1);
+    return Recorder("vapi_pql::SetColorMatrix").Record(matrix).Returns(1);
 }
 
 int vapi_pql::SetPQCustomerBinFileFolderPath(unsigned char* path) {
-    Recorder rec("vapi_pql::SetPQCustomerBinFileFolderPath");
-    rec.Text(reinterpret_cast<const char*>(path));
-    return rec.Returns(1);
+    return Recorder("vapi_pql::SetPQCustomerBinFileFolderPath")
+        .Text(reinterpret_cast<const char*>(path))
+        .Returns(1);
 }

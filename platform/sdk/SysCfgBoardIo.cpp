@@ -16,44 +16,46 @@ unsigned char vapi_syscfg_fetch::GetRouteTVMode(unsigned char routeIndex) {
 }
 
 int vapi_syscfg_fetch::IsSupportTheDTVSystemType(unsigned char mask) {
-    Recorder rec("vapi_syscfg_fetch::IsSupportTheDTVSystemType");
-    rec.Int(mask);
-    return rec.Returns(Config().supportedDtvMasks.count(mask) != 0 ? Config().dtvSupportAnswer : 0);
+    return Recorder("vapi_syscfg_fetch::IsSupportTheDTVSystemType")
+        .Int(mask)
+        .Returns(Config().supportedDtvMasks.count(mask) != 0 ? Config().dtvSupportAnswer : 0);
 }
 
 int vapi_syscfg_fetch::SetHDMIEDIDInfoSet(const HDMI_EDID_Info_t* infos, unsigned char count) {
-    Recorder rec("vapi_syscfg_fetch::SetHDMIEDIDInfoSet");
-    rec.Array(infos, count).Int(count);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetHDMIEDIDInfoSet")
+        .Array(infos, count)
+        .Int(count)
+        .Returns(1);
 }
 
 int vapi_syscfg_fetch::SetVGAEDIDInfo(const VGA_EDID_Info_t* info) {
-    Recorder rec("vapi_syscfg_fetch::SetVGAEDIDInfo");
-    rec.Record(info);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetVGAEDIDInfo").Record(info).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetKeypadChInfo(const SAR_KpdRegCfg_t* channels, unsigned char count) {
-    Recorder rec("vapi_syscfg_fetch::SetKeypadChInfo");
-    rec.Array(channels, count).Int(count);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetKeypadChInfo")
+        .Array(channels, count)
+        .Int(count)
+        .Returns(1);
 }
 
 int vapi_syscfg_fetch::SetIR(PM_IrRegCfg_t* regCfg, unsigned long clockHz) {
-    Recorder rec("vapi_syscfg_fetch::SetIR");
-    rec.Record(regCfg).Int(static_cast<long long>(clockHz));
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetIR")
+        .Record(regCfg)
+        .Int(static_cast<long long>(clockHz))
+        .Returns(1);
 }
 
 int vapi_syscfg_fetch::SetIRPowerupKeys(unsigned char option) {
-    Recorder rec("vapi_syscfg_fetch::SetIRPowerupKeys");
-    rec.Int(option);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetIRPowerupKeys").Int(option).Returns(1);
 }
 
 int VelSystem::VelmoraIRSetHeaderCode(unsigned char ir1Code0, unsigned char ir1Code1,
                                       unsigned char ir2Code0, unsigned char ir2Code1) {
-    Recorder rec("VelSystem::VelmoraIRSetHeaderCode");
-    rec.Int(ir1Code0).Int(ir1Code1).Int(ir2Code0).Int(ir2Code1);
-    return rec.Returns(1);
+    return Recorder("VelSystem::VelmoraIRSetHeaderCode")
+        .Int(ir1Code0)
+        .Int(ir1Code1)
+        .Int(ir2Code0)
+        .Int(ir2Code1)
+        .Returns(1);
 }

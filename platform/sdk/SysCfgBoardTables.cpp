@@ -13,83 +13,66 @@ constexpr size_t kWindowBlockEntries = 64;
 
 int vapi_syscfg_fetch::SetPcModeTimingTableCfgBlock(const PcModeTimingTable_t* table,
                                                     unsigned char count) {
-    Recorder rec("vapi_syscfg_fetch::SetPcModeTimingTableCfgBlock");
-    rec.Array(table, count).Int(count);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetPcModeTimingTableCfgBlock")
+        .Array(table, count)
+        .Int(count)
+        .Returns(1);
 }
 
 int vapi_syscfg_fetch::SetPcDetectModeCount(const stSignalDetectCount* count) {
-    Recorder rec("vapi_syscfg_fetch::SetPcDetectModeCount");
-    rec.Record(count);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetPcDetectModeCount").Record(count).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetHDMIDetectModeCount(const stSignalDetectCount* count) {
-    Recorder rec("vapi_syscfg_fetch::SetHDMIDetectModeCount");
-    rec.Record(count);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetHDMIDetectModeCount").Record(count).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetCompDetectModeCount(const stSignalDetectCount* count) {
-    Recorder rec("vapi_syscfg_fetch::SetCompDetectModeCount");
-    rec.Record(count);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetCompDetectModeCount").Record(count).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock(const PictureModeCurve_t* curves) {
-    Recorder rec("vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock");
-    rec.Record(curves);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock").Record(curves).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetPictureModeUseFacCurveFlag(unsigned char enabled) {
-    Recorder rec("vapi_syscfg_fetch::SetPictureModeUseFacCurveFlag");
-    rec.Int(enabled);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetPictureModeUseFacCurveFlag").Int(enabled).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetVolumeCurveCfgBlock(const VolumeCurve_t* curve) {
-    Recorder rec("vapi_syscfg_fetch::SetVolumeCurveCfgBlock");
-    rec.Record(curve);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetVolumeCurveCfgBlock").Record(curve).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetVolumeCompensationFlag(unsigned char enabled) {
-    Recorder rec("vapi_syscfg_fetch::SetVolumeCompensationFlag");
-    rec.Int(enabled);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetVolumeCompensationFlag").Int(enabled).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetTVParam(const _S_TV_TYPE_INFO* info) {
-    Recorder rec("vapi_syscfg_fetch::SetTVParam");
-    rec.Record(info);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetTVParam").Record(info).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetInputMux(const _VAPI_VIDEO_INPUTSRCTABLE* table, unsigned char count) {
-    Recorder rec("vapi_syscfg_fetch::SetInputMux");
-    rec.Array(table, count).Int(count);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetInputMux").Array(table, count).Int(count).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetScartInfo(const ScartInfo_t* info) {
-    Recorder rec("vapi_syscfg_fetch::SetScartInfo");
-    rec.Record(info);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetScartInfo").Record(info).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetVideoInfoCfg(VideoInfo_s kind, unsigned char count,
                                        const ST_VAPI_VIDEO_WINDOW_INFO* table,
                                        unsigned char enabled, unsigned char dotByDot) {
-    Recorder rec("vapi_syscfg_fetch::SetVideoInfoCfg");
-    rec.Int(kind).Int(count).Array(table, count * kWindowBlockEntries).Int(enabled).Int(dotByDot);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetVideoInfoCfg")
+        .Int(kind)
+        .Int(count)
+        .Array(table, count * kWindowBlockEntries)
+        .Int(enabled)
+        .Int(dotByDot)
+        .Returns(1);
 }
 
 int vapi_syscfg_fetch::SetVDCaptureWinMode(EN_VD_CAPTURE_WINDOW_MODE mode) {
-    Recorder rec("vapi_syscfg_fetch::SetVDCaptureWinMode");
-    rec.Int(mode);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetVDCaptureWinMode").Int(mode).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetAudioInputMuxCfg(unsigned char inputCount, unsigned char secondMuxCount,
@@ -105,87 +88,63 @@ int vapi_syscfg_fetch::SetAudioInputMuxCfg(unsigned char inputCount, unsigned ch
 }
 
 int vapi_syscfg_fetch::SetDemuxInfo(const DMXConf_t* conf) {
-    Recorder rec("vapi_syscfg_fetch::SetDemuxInfo");
-    rec.Record(conf);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetDemuxInfo").Record(conf).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetAudioAmpSelect(unsigned char amp) {
-    Recorder rec("vapi_syscfg_fetch::SetAudioAmpSelect");
-    rec.Int(amp);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetAudioAmpSelect").Int(amp).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetVideoMirrorCfg(unsigned char mirror, unsigned char type) {
-    Recorder rec("vapi_syscfg_fetch::SetVideoMirrorCfg");
-    rec.Int(mirror).Int(type);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetVideoMirrorCfg").Int(mirror).Int(type).Returns(1);
 }
 
 int vapi_syscfg_fetch::Set3DOverScanCfg(unsigned char enabled) {
-    Recorder rec("vapi_syscfg_fetch::Set3DOverScanCfg");
-    rec.Int(enabled);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::Set3DOverScanCfg").Int(enabled).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetHbbtvDelayInitFlag(unsigned char enabled) {
-    Recorder rec("vapi_syscfg_fetch::SetHbbtvDelayInitFlag");
-    rec.Int(enabled);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetHbbtvDelayInitFlag").Int(enabled).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetHDCPKeyFileName(const char* fileName) {
-    Recorder rec("vapi_syscfg_fetch::SetHDCPKeyFileName");
-    rec.Text(fileName);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetHDCPKeyFileName").Text(fileName).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetAMPBinPath(char* path) {
-    Recorder rec("vapi_syscfg_fetch::SetAMPBinPath");
-    rec.Text(path);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetAMPBinPath").Text(path).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetVideoZoomInfo(VAPI_INPUT_SOURCE_TYPE source,
                                         ST_VAPI_VIDEO_ZOOM_INFO* info) {
-    Recorder rec("vapi_syscfg_fetch::SetVideoZoomInfo");
-    rec.Int(source).Record(info);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetVideoZoomInfo").Int(source).Record(info).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetSAWType(SawArchitecture type) {
-    Recorder rec("vapi_syscfg_fetch::SetSAWType");
-    rec.Int(type);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetSAWType").Int(type).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetSARChannel(SarChannel channel) {
-    Recorder rec("vapi_syscfg_fetch::SetSARChannel");
-    rec.Int(channel);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetSARChannel").Int(channel).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetDemodConfig(unsigned char demod, unsigned char* dspRegInit,
                                       unsigned char* initExt) {
-    Recorder rec("vapi_syscfg_fetch::SetDemodConfig");
-    rec.Int(demod).Pointer(dspRegInit).Pointer(initExt);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetDemodConfig")
+        .Int(demod)
+        .Pointer(dspRegInit)
+        .Pointer(initExt)
+        .Returns(1);
 }
 
 int vapi_syscfg_fetch::SetPanelModPvddInfo(unsigned char first, unsigned char second) {
-    Recorder rec("vapi_syscfg_fetch::SetPanelModPvddInfo");
-    rec.Int(first).Int(second);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetPanelModPvddInfo").Int(first).Int(second).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetTunerSelect(unsigned char tuner) {
-    Recorder rec("vapi_syscfg_fetch::SetTunerSelect");
-    rec.Int(tuner);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetTunerSelect").Int(tuner).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetATVExtDemodInfo(ATVExtDemodInfo_t* info) {
-    Recorder rec("vapi_syscfg_fetch::SetATVExtDemodInfo");
-    rec.Record(info);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetATVExtDemodInfo").Record(info).Returns(1);
 }

@@ -15,25 +15,17 @@ int vapi_syscfg_fetch::SetI2CCfg(const I2CDeviceInfo_s* devices, const HWI2CBus_
 }
 
 int vapi_syscfg_fetch::SetGPIOCfg(const GPIOInfo_s* table, unsigned char count) {
-    Recorder rec("vapi_syscfg_fetch::SetGPIOCfg");
-    rec.Array(table, count).Int(count);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetGPIOCfg").Array(table, count).Int(count).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetWDTCfg(const WDTInfo_t* info) {
-    Recorder rec("vapi_syscfg_fetch::SetWDTCfg");
-    rec.Record(info);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetWDTCfg").Record(info).Returns(1);
 }
 
 int vapi_syscfg_fetch::Set_Eeprom_Type(unsigned char type) {
-    Recorder rec("vapi_syscfg_fetch::Set_Eeprom_Type");
-    rec.Int(type);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::Set_Eeprom_Type").Int(type).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetCISlotCount(unsigned char count) {
-    Recorder rec("vapi_syscfg_fetch::SetCISlotCount");
-    rec.Int(count);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetCISlotCount").Int(count).Returns(1);
 }

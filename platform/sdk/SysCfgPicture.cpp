@@ -16,29 +16,28 @@ int RecordOverdrive(const char* name, OD_TABLE_t** block, unsigned char count, u
 }  // namespace
 
 int vapi_syscfg_fetch::SetPanelLinkExtType(unsigned short type) {
-    Recorder rec("vapi_syscfg_fetch::SetPanelLinkExtType");
-    rec.Int(type);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetPanelLinkExtType").Int(type).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetPanelInfoCfg(VAPI_PanelType* panel, int count,
                                        unsigned short lvdsConnectType,
                                        PanelBacklightPWMInfo* backlight) {
-    Recorder rec("vapi_syscfg_fetch::SetPanelInfoCfg");
-    rec.Record(panel).Int(count).Int(lvdsConnectType).Record(backlight);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetPanelInfoCfg")
+        .Record(panel)
+        .Int(count)
+        .Int(lvdsConnectType)
+        .Record(backlight)
+        .Returns(1);
 }
 
 int vapi_syscfg_fetch::SetCustomerPQCfg(char* path, VAPI_PQ_WIN window) {
-    Recorder rec("vapi_syscfg_fetch::SetCustomerPQCfg");
-    rec.Text(path).Int(window);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetCustomerPQCfg").Text(path).Int(window).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetFBLModeThreshold(unsigned long threshold) {
-    Recorder rec("vapi_syscfg_fetch::SetFBLModeThreshold");
-    rec.Int(static_cast<long long>(threshold));
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetFBLModeThreshold")
+        .Int(static_cast<long long>(threshold))
+        .Returns(1);
 }
 
 int vapi_syscfg_fetch::SetGammaTableCfg(GAMMA_TABLE_t** tables, unsigned char count,
@@ -50,21 +49,15 @@ int vapi_syscfg_fetch::SetGammaTableCfg(GAMMA_TABLE_t** tables, unsigned char co
 }
 
 int vapi_syscfg_fetch::SetPQAutoNRParam(const VAPI_AUTO_NR_INIT_PARAM* param) {
-    Recorder rec("vapi_syscfg_fetch::SetPQAutoNRParam");
-    rec.Record(param);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetPQAutoNRParam").Record(param).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetOverDriverBinFlag(bool enabled) {
-    Recorder rec("vapi_syscfg_fetch::SetOverDriverBinFlag");
-    rec.Int(enabled ? 1 : 0);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetOverDriverBinFlag").Int(enabled ? 1 : 0).Returns(1);
 }
 
 int vapi_syscfg_fetch::SetUseCustomerScreenMuteColorFlag(unsigned char enabled) {
-    Recorder rec("vapi_syscfg_fetch::SetUseCustomerScreenMuteColorFlag");
-    rec.Int(enabled);
-    return rec.Returns(1);
+    return Recorder("vapi_syscfg_fetch::SetUseCustomerScreenMuteColorFlag").Int(enabled).Returns(1);
 }
 
 int vapi_syscfg_fetch::Set2DOverDriverTableCfg(OD_TABLE_t** block, unsigned char count,

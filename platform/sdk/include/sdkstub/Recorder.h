@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace sdkstub {
 
@@ -22,12 +21,12 @@ using Json = nlohmann::ordered_json;
 struct Arg {
     enum Kind { kInt, kText, kNull, kRecord, kArray };
     Kind kind = kNull;
-    long long value = 0;        // kInt
-    std::string text;           // kText
-    std::string type;           // kRecord / kArray: the C++ type name
-    std::vector<uint8_t> bytes; // kRecord / kArray: the bytes pointed to
-    size_t count = 0;           // kArray: number of elements
-    Json json;                  // the argument as the tool prints it
+    long long value = 0;         // kInt
+    std::string text;            // kText
+    std::string type;            // kRecord / kArray: the C++ type name
+    std::vector<uint8_t> bytes;  // kRecord / kArray: the bytes pointed to
+    size_t count = 0;            // kArray: number of elements
+    Json json;                   // the argument as the tool prints it
 
     template <class T>
     T As() const {
@@ -56,16 +55,16 @@ struct Call {
 
 // What the SDK answers. Reset() restores these defaults.
 struct Settings {
-    int compileFlagResult = 1;                      // answer to every SetCompileFlag ...
-    std::map<int, int> compileFlagResults;          // ... unless this names the flag
-    bool storagePresent = true;                     // Ivapi_storage_factory_config exists
-    std::map<uint32_t, std::vector<uint8_t>> flash; // contents by address (0xFF elsewhere)
-    std::map<uint32_t, int> flashFailures;          // failing read attempts before success
-    uint32_t dlcVersion = 0;                        // vapi_pql::GetDLCVersionInfo
-    std::map<int, int> routeModes;                  // route index -> DTV mask bit
-    int defaultRouteMode = 1;                       // for routes not listed
+    int compileFlagResult = 1;                       // answer to every SetCompileFlag ...
+    std::map<int, int> compileFlagResults;           // ... unless this names the flag
+    bool storagePresent = true;                      // Ivapi_storage_factory_config exists
+    std::map<uint32_t, std::vector<uint8_t>> flash;  // contents by address (0xFF elsewhere)
+    std::map<uint32_t, int> flashFailures;           // failing read attempts before success
+    uint32_t dlcVersion = 0;                         // vapi_pql::GetDLCVersionInfo
+    std::map<int, int> routeModes;                   // route index -> DTV mask bit
+    int defaultRouteMode = 1;                        // for routes not listed
     std::set<int> supportedDtvMasks = {1, 2, 4, 8, 16, 32, 64, 128};
-    int dtvSupportAnswer = 1;                       // IsSupportTheDTVSystemType, supported masks
+    int dtvSupportAnswer = 1;  // IsSupportTheDTVSystemType, supported masks
     // Arg::json of records and arrays; the benchmarks turn it off so that
     // building it is not timed as part of the library.
     bool describeRecords = true;
@@ -80,7 +79,9 @@ void Reset();
 Json CallsToJson();
 
 // Builds one Call; it enters the log when the recorder goes out of scope,
-// so an operation records its arguments first and its answer last.
+// so an operation records its arguments first and its answer last. A
+// temporary recorder, as in `return Recorder(name).Int(n).Returns(1);`,
+// enters it at the end of that statement.
 class Recorder {
 public:
     explicit Recorder(const char* name);
@@ -121,7 +122,8 @@ namespace sdkstub {
 template <class T>
 Recorder& Recorder::Record(const T* record) {
     if (record == nullptr) return Raw(Arg::kNull, TypeName<T>(), nullptr, 0, 0, nullptr);
-    if (!Config().describeRecords) return Raw(Arg::kRecord, TypeName<T>(), record, sizeof(T), 1, nullptr);
+    if (!Config().describeRecords)
+        return Raw(Arg::kRecord, TypeName<T>(), record, sizeof(T), 1, nullptr);
     T copy;
     std::memcpy(static_cast<void*>(&copy), record, sizeof(T));
     return Raw(Arg::kRecord, TypeName<T>(), record, sizeof(T), 1, Describe(copy));
