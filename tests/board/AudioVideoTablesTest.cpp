@@ -9,8 +9,11 @@
 #include "BoardTree.h"
 #include "IniAccess.h"
 #include "MinimalBoard.h"
+#include "OnlyCall.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
+
+using testsupport::OnlyCall;
 
 namespace {
 
@@ -46,12 +49,6 @@ protected:
         si->FreeIniFile();
         delete si;
         SysIniBlock = saved;
-    }
-    const sdkstub::Call& Only(const std::string& name) {
-        auto calls = sdkstub::Find(name);
-        EXPECT_EQ(calls.size(), 1u) << name;
-        if (calls.empty()) throw std::runtime_error("no call " + name);
-        return *calls[0];
     }
 
     SysIniBlock_t saved;
@@ -90,7 +87,7 @@ TEST_F(AudioVideoTablesTest, VideoWindowTablesGoOutKindByKindThenTheCaptureMode)
                 }
             }
         }
-        EXPECT_EQ(Only("vapi_syscfg_fetch::SetVDCaptureWinMode").args.at(0).value, 2);
+        EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetVDCaptureWinMode").args.at(0).value, 2);
     }
 }
 
@@ -135,10 +132,10 @@ TEST_F(AudioVideoTablesTest, StaticBoardTablesAreHandedOverAsBuilt) {
 
     const U8 tvType[24] = {0x02, 0, 0, 0, 0x01, 0,    0, 0,    0x23, 0x01, 0, 0,
                            0,    0, 0, 0, 0,    0x20, 0, 0x01, 0x02, 0,    0, 0};
-    auto tv = Only("vapi_syscfg_fetch::SetTVParam").args.at(0).As<_S_TV_TYPE_INFO>();
+    auto tv = OnlyCall("vapi_syscfg_fetch::SetTVParam").args.at(0).As<_S_TV_TYPE_INFO>();
     EXPECT_EQ(std::memcmp(tv.au8Bytes, tvType, sizeof tvType), 0);
 
-    const sdkstub::Call& mux = Only("vapi_syscfg_fetch::SetInputMux");
+    const sdkstub::Call& mux = OnlyCall("vapi_syscfg_fetch::SetInputMux");
     EXPECT_EQ(mux.args.at(1).value, 41);
     auto rows = mux.args.at(0).AsArray<_VAPI_VIDEO_INPUTSRCTABLE>();
     ASSERT_EQ(rows.size(), 41u);
@@ -157,12 +154,12 @@ TEST_F(AudioVideoTablesTest, StaticBoardTablesAreHandedOverAsBuilt) {
 
     // 32-bit values of a record or table.
     auto values = [](const sdkstub::Arg& a) { return a.AsArray<U32>(); };
-    const sdkstub::Arg& scart = Only("vapi_syscfg_fetch::SetScartInfo").args.at(0);
+    const sdkstub::Arg& scart = OnlyCall("vapi_syscfg_fetch::SetScartInfo").args.at(0);
     EXPECT_EQ(values(scart), std::vector<U32>({3, 0, 3, 2, 3, 55, 137, 0}));
     // The exported record itself is what went out.
     EXPECT_EQ(std::memcmp(scart.bytes.data(), &BOARD_ScarInfo, sizeof BOARD_ScarInfo), 0);
 
-    const sdkstub::Call& audio = Only("vapi_syscfg_fetch::SetAudioInputMuxCfg");
+    const sdkstub::Call& audio = OnlyCall("vapi_syscfg_fetch::SetAudioInputMuxCfg");
     EXPECT_EQ(audio.args.at(0).value, 20);
     EXPECT_EQ(audio.args.at(1).value, 8);
     EXPECT_EQ(audio.args.at(2).value, 6);
@@ -174,7 +171,7 @@ TEST_F(AudioVideoTablesTest, StaticBoardTablesAreHandedOverAsBuilt) {
     EXPECT_EQ(values(audio.args.at(5)), std::vector<U32>({2, 1, 0, 0, 0, 0}));
     EXPECT_EQ(values(audio.args.at(6)), std::vector<U32>({0, 3, 3}));
 
-    auto dmx = Only("vapi_syscfg_fetch::SetDemuxInfo").args.at(0).As<DMXConf_t>();
+    auto dmx = OnlyCall("vapi_syscfg_fetch::SetDemuxInfo").args.at(0).As<DMXConf_t>();
     const U8 dmxBytes[8] = {0x02, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00};
     EXPECT_EQ(std::memcmp(dmx.au8Bytes, dmxBytes, 8), 0);
     // Ready before any configuration ran (constant data, not a start-up copy).
@@ -194,12 +191,12 @@ TEST_F(AudioVideoTablesTest, RecordSettingsArePassedAsTheyStand) {
     si->Set3DOverScanEnable();
     si->SetHbbtvDelayInitFlag();
     si->SetStorageHDCPCfg();
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetAudioAmpSelect").args.at(0).value, 3);
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetVideoMirrorCfg").args.at(0).value, 1);
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetVideoMirrorCfg").args.at(1).value, 2);
-    EXPECT_EQ(Only("vapi_syscfg_fetch::Set3DOverScanCfg").args.at(0).value, 0);
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetHbbtvDelayInitFlag").args.at(0).value, 1);
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetHDCPKeyFileName").args.at(0).text, hdcp);
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetAudioAmpSelect").args.at(0).value, 3);
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetVideoMirrorCfg").args.at(0).value, 1);
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetVideoMirrorCfg").args.at(1).value, 2);
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::Set3DOverScanCfg").args.at(0).value, 0);
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetHbbtvDelayInitFlag").args.at(0).value, 1);
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetHDCPKeyFileName").args.at(0).text, hdcp);
 }
 
 TEST_F(AudioVideoTablesTest, AbsentHdcpNameAndAmplifierPathReachTheSdkAsNull) {
@@ -208,8 +205,9 @@ TEST_F(AudioVideoTablesTest, AbsentHdcpNameAndAmplifierPathReachTheSdkAsNull) {
     si->m_pModelIni = ini::Load("/config/model/m.ini");
     si->SetStorageHDCPCfg();
     si->SetAMPInfo();
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetHDCPKeyFileName").args.at(0).kind, sdkstub::Arg::kNull);
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetAMPBinPath").args.at(0).kind, sdkstub::Arg::kNull);
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetHDCPKeyFileName").args.at(0).kind,
+              sdkstub::Arg::kNull);
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetAMPBinPath").args.at(0).kind, sdkstub::Arg::kNull);
 }
 
 // Through the model INI and the system record, as the sequence runs them.
@@ -241,7 +239,7 @@ TEST_F(AudioVideoTablesTest, ModelKeysReachTheVideoHdcpAndAmplifierSteps) {
             {"vapi_syscfg_fetch::SetAMPBinPath", c.amp},
         };
         for (const auto& t : texts) {
-            const sdkstub::Arg& arg = Only(t.first).args.at(0);
+            const sdkstub::Arg& arg = OnlyCall(t.first).args.at(0);
             if (t.second == nullptr)
                 EXPECT_EQ(arg.kind, sdkstub::Arg::kNull) << t.first;
             else
@@ -254,7 +252,7 @@ TEST_F(AudioVideoTablesTest, AmplifierPathComesFromTheModelIni) {
     board.Write("/config/model/m.ini", "[AudioAmp]\nAmpBinPath = /config/amp/AMP_TAS5711.bin\n");
     si->m_pModelIni = ini::Load("/config/model/m.ini");
     si->SetAMPInfo();
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetAMPBinPath").args.at(0).text,
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetAMPBinPath").args.at(0).text,
               "/config/amp/AMP_TAS5711.bin");
 }
 

@@ -6,10 +6,12 @@
 #include "FatalTest.h"
 #include "IniAccess.h"
 #include "IniparserCompat.h"
+#include "OnlyCall.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
 using testsupport::FatalLine;
+using testsupport::OnlyCall;
 
 namespace {
 
@@ -49,12 +51,6 @@ protected:
         if (si->m_pModelIni != nullptr) iniparser_freedict(si->m_pModelIni);
         si->m_pModelIni = ini::Load("/config/model/m.ini");
         ASSERT_NE(si->m_pModelIni, nullptr);
-    }
-    const sdkstub::Call& OnlyCall(const std::string& name) {
-        auto calls = sdkstub::Find(name);
-        EXPECT_EQ(calls.size(), 1u) << name;
-        if (calls.empty()) throw std::runtime_error("no call " + name);
-        return *calls[0];
     }
 
     testsupport::BoardTree board;

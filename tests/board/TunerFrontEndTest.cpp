@@ -10,10 +10,12 @@
 #include "FatalTest.h"
 #include "IniAccess.h"
 #include "MinimalBoard.h"
+#include "OnlyCall.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
 using testsupport::FatalLine;
+using testsupport::OnlyCall;
 
 namespace {
 
@@ -31,12 +33,6 @@ protected:
         std::free(SysIniBlock.pHDCPFileName);
         SysIniBlock = saved;
     }
-    const sdkstub::Call& Only(const std::string& name) {
-        auto calls = sdkstub::Find(name);
-        EXPECT_EQ(calls.size(), 1u) << name;
-        if (calls.empty()) throw std::runtime_error("no call " + name);
-        return *calls[0];
-    }
     void ModelIni(const std::string& text) {
         board.Write("/config/model/m.ini", text);
         si->m_pModelIni = ini::Load("/config/model/m.ini");
@@ -53,14 +49,15 @@ TEST_F(TunerFrontEndTest, FixedFrontEndSettingsMatchTheGetters) {
     si->SetSARChannel();
     si->SetPanelModPvddInfo();
     si->SetATVExtDemodInfo();
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetSAWType").args.at(0).value, si->GetSAWType());
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetSAWType").args.at(0).value, si->GetSAWType());
     EXPECT_EQ(si->GetSAWType(), 2);
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetSARChannel").args.at(0).value, si->GetSARChannel());
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetSARChannel").args.at(0).value, si->GetSARChannel());
     EXPECT_EQ(si->GetSARChannel(), 255);
-    const sdkstub::Call& pvdd = Only("vapi_syscfg_fetch::SetPanelModPvddInfo");
+    const sdkstub::Call& pvdd = OnlyCall("vapi_syscfg_fetch::SetPanelModPvddInfo");
     EXPECT_EQ(pvdd.args.at(0).value, 0);
     EXPECT_EQ(pvdd.args.at(1).value, 1);
-    auto demod = Only("vapi_syscfg_fetch::SetATVExtDemodInfo").args.at(0).As<ATVExtDemodInfo_t>();
+    auto demod =
+        OnlyCall("vapi_syscfg_fetch::SetATVExtDemodInfo").args.at(0).As<ATVExtDemodInfo_t>();
     std::vector<U8> want(25, 0);
     want[0] = 1;
     EXPECT_EQ(std::vector<U8>(demod.au8Bytes, demod.au8Bytes + 25), want);
@@ -99,13 +96,13 @@ TEST_F(TunerFrontEndTest, MissingTunerSelectionReachesTheSdkAs255AndCallersAs0) 
     si->LoadIniFile();
     si->PreLoadSystemIni();
     si->SetTunerSelect();
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetTunerSelect").args.at(0).value, 255);
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetTunerSelect").args.at(0).value, 255);
     EXPECT_EQ(si->GetTunerSelect(), 0);
 
     sdkstub::Reset();
     SysIniBlock.TunerSelectNo = 1;
     si->SetTunerSelect();
-    EXPECT_EQ(Only("vapi_syscfg_fetch::SetTunerSelect").args.at(0).value, 1);
+    EXPECT_EQ(OnlyCall("vapi_syscfg_fetch::SetTunerSelect").args.at(0).value, 1);
     EXPECT_EQ(si->GetTunerSelect(), 1);
 }
 

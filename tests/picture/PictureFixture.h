@@ -9,6 +9,7 @@
 #include "BoardTree.h"
 #include "FatalTest.h"
 #include "IniAccess.h"
+#include "OnlyCall.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -39,13 +40,7 @@ protected:
         return d;
     }
 
-    // The one logged call of this name (a test failure when there are more or none).
-    const sdkstub::Call& Only(const std::string& name) {
-        auto calls = sdkstub::Find(name);
-        EXPECT_EQ(calls.size(), 1u) << name;
-        if (calls.empty()) throw std::logic_error("no call " + name);
-        return *calls.front();
-    }
+    const sdkstub::Call& Only(const std::string& name) { return testsupport::OnlyCall(name); }
 
     testsupport::BoardTree board;
     SystemInfo* si = nullptr;
