@@ -32,16 +32,8 @@ int PrintRecords(const std::string& root, const BoardAnswers& answers) {
         std::fprintf(stderr, "systeminfo report: %s\n", error.c_str());
         return kFatalOrUsage;
     }
-    SendLibraryOutputToStderr();
-    EndFatalWithCallLog(true);  // a fatal error prints the calls so far
-
-    SystemInfo* si = SystemInfo::GetInstance();
-    si->PreSetSystemInfo();
-    si->SetSystemInfo();
-    EndLibraryOutput();
-
-    sdkstub::Json calls = sdkstub::CallsToJson();
-    MapOverlayPaths(calls);
+    sdkstub::Json calls;
+    SystemInfo* si = RunStartUp(true, &calls);  // a fatal error prints the calls so far
     Json doc = RunDocument(calls, nullptr, 0);
     doc["tuners"] = si->GetTunerModeTable();
     doc["names"] = Json{{"board", Name(si->GetBoardName())}};

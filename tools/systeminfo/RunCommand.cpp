@@ -24,16 +24,8 @@ int RunMain(std::vector<std::string>& args) {
         std::fprintf(stderr, "systeminfo run: %s\n", error.c_str());
         return kFatalOrUsage;
     }
-    SendLibraryOutputToStderr();
-    EndFatalWithCallLog(json);
-
-    SystemInfo* si = SystemInfo::GetInstance();
-    si->PreSetSystemInfo();
-    si->SetSystemInfo();
-    EndLibraryOutput();
-
-    sdkstub::Json calls = sdkstub::CallsToJson();
-    MapOverlayPaths(calls);
+    sdkstub::Json calls;
+    SystemInfo* si = RunStartUp(json, &calls);
     if (json)
         std::fprintf(Out(), "%s\n", RunDocument(calls, nullptr, 0).dump(2).c_str());
     else

@@ -13,6 +13,7 @@
 
 #include "IniAccess.h"
 #include "Output.h"
+#include "SystemInfo.h"
 #include "SystemInfoFatal.h"
 #include "sdkstub/Recorder.h"
 
@@ -395,5 +396,17 @@ void EndFatalWithCallLog(bool json) {
 }
 
 void EndFatalWithStatus() { SystemInfo_SetFatalHandler(OnFatalWithStatus); }
+
+SystemInfo* RunStartUp(bool fatalJson, nlohmann::ordered_json* calls) {
+    SendLibraryOutputToStderr();
+    EndFatalWithCallLog(fatalJson);
+    SystemInfo* si = SystemInfo::GetInstance();
+    si->PreSetSystemInfo();
+    si->SetSystemInfo();
+    EndLibraryOutput();
+    *calls = sdkstub::CallsToJson();
+    MapOverlayPaths(*calls);
+    return si;
+}
 
 }  // namespace tool

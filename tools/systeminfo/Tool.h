@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class SystemInfo;
+
 namespace tool {
 
 struct Command {
@@ -110,6 +112,12 @@ void EndFatalWithCallLog(bool json);
 // How a fatal configuration error ends a command that prints no call log:
 // after the library's own lines, exit status 2.
 void EndFatalWithStatus();
+
+// The start-up configuration as the set runs it, on the board PrepareBoard
+// set up: the library's lines go to stderr, and a fatal error ends as
+// EndFatalWithCallLog(fatalJson) says. Returns the service object (the
+// caller deletes it) and, in *calls, the call log with the user's paths.
+SystemInfo* RunStartUp(bool fatalJson, nlohmann::ordered_json* calls);
 
 // One per command, each in its own <Name>Command.cpp; listed in main.cpp.
 extern const Command kRunCommand;
