@@ -45,6 +45,25 @@ protected:
     void PanelIni(const std::string& text) { Load(si->m_pPanelIni, "/config/panel/p.ini", text); }
     void ModelIni(const std::string& text) { Load(si->m_pModelIni, "/config/model/m.ini", text); }
     long long Flag(const char* name) { return sdkstub::Find(name).at(0)->args.at(0).value; }
+    PictureModeCurve_t PictureCurvesSent() {
+        return sdkstub::Find("vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock")
+            .at(0)
+            ->args.at(0)
+            .As<PictureModeCurve_t>();
+    }
+    VolumeCurve_t VolumeCurveSent() {
+        return sdkstub::Find("vapi_syscfg_fetch::SetVolumeCurveCfgBlock")
+            .at(0)
+            ->args.at(0)
+            .As<VolumeCurve_t>();
+    }
+    // The four curve steps, in the start-up configuration's order.
+    void RunCurveSteps() {
+        si->SetVolumeCurve();
+        si->SetPictureModeUseFacCurveFlag();
+        si->SetPictureModeCurve();
+        si->SetVolumeCompensation();
+    }
 
     testsupport::BoardTree board;
     SystemInfo* si = nullptr;
@@ -53,15 +72,9 @@ protected:
 TEST_F(CurvesTest, AbsentCurvesAndFlagsPassZerosAndTheUnsetVolumeFlag) {
     PanelIni("[panel]\nm_pPanelName = PNL\n");
     ModelIni("[IniVersion]\nVer = 1\n");
-    si->SetVolumeCurve();
-    si->SetPictureModeUseFacCurveFlag();
-    si->SetPictureModeCurve();
-    si->SetVolumeCompensation();
+    RunCurveSteps();
 
-    auto pic = sdkstub::Find("vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock")
-                   .at(0)
-                   ->args.at(0)
-                   .As<PictureModeCurve_t>();
+    auto pic = PictureCurvesSent();
     EXPECT_TRUE(AllZero(pic.contrast_curve));
     EXPECT_TRUE(AllZero(pic.brightness_curve));
     EXPECT_TRUE(AllZero(pic.saturation_curve));
@@ -69,10 +82,7 @@ TEST_F(CurvesTest, AbsentCurvesAndFlagsPassZerosAndTheUnsetVolumeFlag) {
     EXPECT_TRUE(AllZero(pic.hue_curve));
     EXPECT_EQ(Flag("vapi_syscfg_fetch::SetPictureModeUseFacCurveFlag"), 0);
 
-    auto vol = sdkstub::Find("vapi_syscfg_fetch::SetVolumeCurveCfgBlock")
-                   .at(0)
-                   ->args.at(0)
-                   .As<VolumeCurve_t>();
+    auto vol = VolumeCurveSent();
     EXPECT_EQ(vol.bEnabled, 255);
     EXPECT_TRUE(AllZero(vol.u8Volume_Int));
     EXPECT_TRUE(AllZero(vol.u8Volume_Fra));
@@ -101,15 +111,9 @@ TEST_F(CurvesTest, PresentCurvesAreReadUnderTheirBracketedKeys) {
         "\n"
         "u8Volume_Fra[101] = {5, 0x0A}\n"
         "[VolumeCompensation]\nbEnabled = yes\n");
-    si->SetVolumeCurve();
-    si->SetPictureModeUseFacCurveFlag();
-    si->SetPictureModeCurve();
-    si->SetVolumeCompensation();
+    RunCurveSteps();
 
-    auto pic = sdkstub::Find("vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock")
-                   .at(0)
-                   ->args.at(0)
-                   .As<PictureModeCurve_t>();
+    auto pic = PictureCurvesSent();
     EXPECT_EQ(pic.contrast_curve[0], 0);
     EXPECT_EQ(pic.contrast_curve[100], 200);
     EXPECT_EQ(pic.brightness_curve[0], 28);
@@ -121,10 +125,7 @@ TEST_F(CurvesTest, PresentCurvesAreReadUnderTheirBracketedKeys) {
     EXPECT_TRUE(AllZero(pic.hue_curve));
     EXPECT_EQ(Flag("vapi_syscfg_fetch::SetPictureModeUseFacCurveFlag"), 1);
 
-    auto vol = sdkstub::Find("vapi_syscfg_fetch::SetVolumeCurveCfgBlock")
-                   .at(0)
-                   ->args.at(0)
-                   .As<VolumeCurve_t>();
+    auto vol = VolumeCurveSent();
     EXPECT_EQ(vol.bEnabled, 1);
     EXPECT_EQ(vol.u8Volume_Int[0], 0);
     EXPECT_EQ(vol.u8Volume_Int[100], 100);
@@ -138,12 +139,7 @@ TEST_F(CurvesTest, UnrecognisedVolumeCurveFlagReadsAsUnset) {
     ModelIni("[VolumeCurve]\nbEnabled = maybe\n[VolumeCompensation]\nbEnabled = no\n");
     si->SetVolumeCurve();
     si->SetVolumeCompensation();
-    EXPECT_EQ(sdkstub::Find("vapi_syscfg_fetch::SetVolumeCurveCfgBlock")
-                  .at(0)
-                  ->args.at(0)
-                  .As<VolumeCurve_t>()
-                  .bEnabled,
-              255);
+    EXPECT_EQ(VolumeCurveSent().bEnabled, 255);
     EXPECT_EQ(Flag("vapi_syscfg_fetch::SetVolumeCompensationFlag"), 0);
 }
 
