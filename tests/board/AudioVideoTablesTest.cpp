@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "BoardTree.h"
 #include "IniAccess.h"
 #include "MinimalBoard.h"
 #include "OnlyCall.h"
+#include "ServiceFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -38,22 +38,18 @@ int CheckBlock(const Window* block, const std::string& where) {
     return used;
 }
 
-class AudioVideoTablesTest : public ::testing::Test {
+class AudioVideoTablesTest : public testsupport::StepTest {
 protected:
     void SetUp() override {
         saved = SysIniBlock;
-        si = SystemInfo::GetInstance();
-        sdkstub::Reset();
+        StepTest::SetUp();
     }
     void TearDown() override {
-        si->FreeIniFile();
-        delete si;
+        StepTest::TearDown();
         SysIniBlock = saved;
     }
 
     SysIniBlock_t saved;
-    testsupport::BoardTree board;
-    SystemInfo* si = nullptr;
 };
 
 TEST_F(AudioVideoTablesTest, VideoWindowTablesGoOutKindByKindThenTheCaptureMode) {

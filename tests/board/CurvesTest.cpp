@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "BoardTree.h"
 #include "FatalTest.h"
 #include "IniAccess.h"
 #include "IniparserCompat.h"
+#include "ServiceFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -25,16 +25,8 @@ bool AllZero(const U8 (&curve)[101]) {
     return std::all_of(std::begin(curve), std::end(curve), [](U8 v) { return v == 0; });
 }
 
-class CurvesTest : public ::testing::Test {
+class CurvesTest : public testsupport::StepTest {
 protected:
-    void SetUp() override {
-        si = SystemInfo::GetInstance();
-        sdkstub::Reset();
-    }
-    void TearDown() override {
-        si->FreeIniFile();
-        delete si;
-    }
     dictionary* Load(dictionary*& field, const std::string& path, const std::string& text) {
         board.Write(path, text);
         if (field != nullptr) iniparser_freedict(field);
@@ -64,9 +56,6 @@ protected:
         si->SetPictureModeCurve();
         si->SetVolumeCompensation();
     }
-
-    testsupport::BoardTree board;
-    SystemInfo* si = nullptr;
 };
 
 TEST_F(CurvesTest, AbsentCurvesAndFlagsPassZerosAndTheUnsetVolumeFlag) {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "BoardTree.h"
 #include "FatalTest.h"
 #include "IniAccess.h"
 #include "IniparserCompat.h"
 #include "OnlyCall.h"
+#include "ServiceFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -31,30 +31,13 @@ std::string Modes(int count) {
     return text;
 }
 
-class PcModeTest : public ::testing::Test {
+class PcModeTest : public testsupport::StepTest {
 protected:
-    void SetUp() override {
-        si = SystemInfo::GetInstance();
-        sdkstub::Reset();
-    }
-    void TearDown() override {
-        si->FreeIniFile();
-        delete si;
-    }
     void PcModeIni(const std::string& text) {
         board.Write("/config/pcmode/pc.ini", text);
         si->m_pPcModeIni = ini::Load("/config/pcmode/pc.ini");
         ASSERT_NE(si->m_pPcModeIni, nullptr);
     }
-    void ModelIni(const std::string& text) {
-        board.Write("/config/model/m.ini", text);
-        if (si->m_pModelIni != nullptr) iniparser_freedict(si->m_pModelIni);
-        si->m_pModelIni = ini::Load("/config/model/m.ini");
-        ASSERT_NE(si->m_pModelIni, nullptr);
-    }
-
-    testsupport::BoardTree board;
-    SystemInfo* si = nullptr;
 };
 
 TEST_F(PcModeTest, ModesAreReadInMemberOrderAndHandedOverWithTheirCount) {
@@ -147,7 +130,7 @@ TEST_F(PcModeTest, ResolutionOutOfRangeOrAbsentIsFatal) {
 }
 
 TEST_F(PcModeTest, DetectionCountsUseDefaultsAndAreCutToOneByte) {
-    ModelIni("[IniVersion]\nVer = 1\n");
+    UseModel("[IniVersion]\nVer = 1\n");
     si->SetModeDectectCount();
     EXPECT_EQ(testsupport::CallNames(),
               std::vector<std::string>({"vapi_syscfg_fetch::SetPcDetectModeCount",
@@ -164,7 +147,7 @@ TEST_F(PcModeTest, DetectionCountsUseDefaultsAndAreCutToOneByte) {
     EXPECT_EQ(count("vapi_syscfg_fetch::SetCompDetectModeCount").u8UnstableCount, 10);
 
     sdkstub::Reset();
-    ModelIni(
+    UseModel(
         "[ModeDetect]\nPcStableCount = 3\nPcUnstableCount = 300\nHDMIStableCount = 20\n"
         "HDMIUnstableCount = 25\nCompStableCount = 7\nCompUnstableCount = 0\n");
     si->SetModeDectectCount();

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "BoardTree.h"
 #include "FatalTest.h"
 #include "IniAccess.h"
 #include "MinimalBoard.h"
 #include "OnlyCall.h"
+#include "ServiceFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -19,29 +19,20 @@ using testsupport::OnlyCall;
 
 namespace {
 
-class TunerFrontEndTest : public ::testing::Test {
+class TunerFrontEndTest : public testsupport::StepTest {
 protected:
     void SetUp() override {
         saved = SysIniBlock;
-        si = SystemInfo::GetInstance();
-        sdkstub::Reset();
+        StepTest::SetUp();
     }
     void TearDown() override {
-        si->FreeIniFile();
-        delete si;
+        StepTest::TearDown();
         std::free(SysIniBlock.m_pPanelName);
         std::free(SysIniBlock.pHDCPFileName);
         SysIniBlock = saved;
     }
-    void ModelIni(const std::string& text) {
-        board.Write("/config/model/m.ini", text);
-        si->m_pModelIni = ini::Load("/config/model/m.ini");
-        ASSERT_NE(si->m_pModelIni, nullptr);
-    }
 
     SysIniBlock_t saved;
-    testsupport::BoardTree board;
-    SystemInfo* si = nullptr;
 };
 
 TEST_F(TunerFrontEndTest, FixedFrontEndSettingsMatchTheGetters) {
@@ -107,7 +98,7 @@ TEST_F(TunerFrontEndTest, MissingTunerSelectionReachesTheSdkAs255AndCallersAs0) 
 }
 
 TEST_F(TunerFrontEndTest, PwmSettingsAreCutToTheirMembersAndLeaveTheFirstAlone) {
-    ModelIni(
+    UseModel(
         "[Tunner]\nbPolPWM = yes\nu16DivPWM = 70000\nu16PWMvalue = 512\n"
         "u32PeriodPWM = 0x30D40\nu32DutyPWM = 100000\n");
     TunerPWMInfo info;
@@ -124,7 +115,7 @@ TEST_F(TunerFrontEndTest, PwmSettingsAreCutToTheirMembersAndLeaveTheFirstAlone) 
 }
 
 TEST_F(TunerFrontEndTest, AbsentPwmSectionGivesZeros) {
-    ModelIni("[Tuner]\nTunerSelectNo = 1\n");
+    UseModel("[Tuner]\nTunerSelectNo = 1\n");
     TunerPWMInfo info;
     std::memset(&info, 0xAA, sizeof info);
     EXPECT_EQ(si->LoadTunerPWMInfo(&info), 1);

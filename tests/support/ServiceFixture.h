@@ -1,5 +1,4 @@
-// A service object on a temporary board tree. The SDK log is cleared before
-// the object is made, so it holds the constructor's calls too.
+// Fixtures with a service object on a temporary board tree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +13,8 @@
 
 namespace testsupport {
 
+// The SDK log is cleared before the object is made, so it holds the
+// constructor's calls too.
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,6 +34,21 @@ protected:
 
     BoardTree board;
     SystemInfo* si = nullptr;
+};
+
+// For tests of single configuration steps: the object is made before the log
+// is cleared, so the log holds only what the test runs, and the dictionaries
+// the steps loaded are freed after the test.
+class StepTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        si = SystemInfo::GetInstance();
+        sdkstub::Reset();
+    }
+    void TearDown() override {
+        si->FreeIniFile();
+        ServiceTest::TearDown();
+    }
 };
 
 }  // namespace testsupport
