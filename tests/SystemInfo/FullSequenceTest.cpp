@@ -2,11 +2,11 @@
 // the order the configuration steps must run.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "BoardTree.h"
+#include "SavedRecord.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -27,16 +27,19 @@ std::vector<Step> ExpectedSteps() {
         // eeprom:TypeID is -1: the EEPROM type is left to the SDK.
         {"PreLoadSystemIni", {f + "SetOverDriverBinFlag"}},
         {"SetPQAutoNRParam", {f + "SetPQAutoNRParam"}},
-        {"vapi_pql_customer::GetInstance", {"vapi_pql_customer::GetInstance",
-                                            "vapi_pql_customer::GetInstance"}},
-        {"SetPanelInfo", {f + "SetPanelLinkExtType", f + "SetPanelInfoCfg", f + "SetCustomerPQCfg",
-                          f + "SetCustomerPQCfg", f + "SetFBLModeThreshold"}},
+        {"vapi_pql_customer::GetInstance",
+         {"vapi_pql_customer::GetInstance", "vapi_pql_customer::GetInstance"}},
+        {"SetPanelInfo",
+         {f + "SetPanelLinkExtType", f + "SetPanelInfoCfg", f + "SetCustomerPQCfg",
+          f + "SetCustomerPQCfg", f + "SetFBLModeThreshold"}},
         {"LoadGammaBinInfo", {f + "SetGammaTableCfg"}},
-        {"LoadOverDriverBinInfo", {f + "Set2DOverDriverTableCfg", f + "Set2DSecondOverDriverTableCfg",
-                                   f + "Set3DOverDriverTableCfg", f + "Set3DSecondOverDriverTableCfg"}},
+        {"LoadOverDriverBinInfo",
+         {f + "Set2DOverDriverTableCfg", f + "Set2DSecondOverDriverTableCfg",
+          f + "Set3DOverDriverTableCfg", f + "Set3DSecondOverDriverTableCfg"}},
         // Three DLC sets, one version query each.
-        {"SetDLCInfo", {pql + "GetDLCVersionInfo", pql + "GetDLCVersionInfo",
-                        pql + "GetDLCVersionInfo", pql + "SetDLCInfo"}},
+        {"SetDLCInfo",
+         {pql + "GetDLCVersionInfo", pql + "GetDLCVersionInfo", pql + "GetDLCVersionInfo",
+          pql + "SetDLCInfo"}},
         {"SetColorMatrix", {pql + "SetColorMatrix"}},
         {"SetTVParam", {f + "SetTVParam"}},
         {"ReadTunerModeTable", {}},
@@ -45,8 +48,9 @@ std::vector<Step> ExpectedSteps() {
         {"SetInputMux", {f + "SetInputMux"}},
         {"SetATVExtDemodInfo", {f + "SetATVExtDemodInfo"}},
         {"SetScartInfo", {f + "SetScartInfo"}},
-        {"SetVideoInfoCfg", {f + "SetVideoInfoCfg", f + "SetVideoInfoCfg", f + "SetVideoInfoCfg",
-                             f + "SetVideoInfoCfg", f + "SetVDCaptureWinMode"}},
+        {"SetVideoInfoCfg",
+         {f + "SetVideoInfoCfg", f + "SetVideoInfoCfg", f + "SetVideoInfoCfg",
+          f + "SetVideoInfoCfg", f + "SetVDCaptureWinMode"}},
         {"SetWDTCfg", {f + "SetWDTCfg"}},
         {"SetAudioInputMuxCfg", {f + "SetAudioInputMuxCfg"}},
         {"SetHDMIEDIDInfoSet", {f + "SetHDMIEDIDInfoSet"}},
@@ -71,8 +75,8 @@ std::vector<Step> ExpectedSteps() {
         {"SetVolumeCompensation", {f + "SetVolumeCompensationFlag"}},
         {"SetStorageHDCPCfg", {f + "SetHDCPKeyFileName"}},
         {"SetUseCustomerScreenMuteColorFlag", {f + "SetUseCustomerScreenMuteColorFlag"}},
-        {"SetModeDectectCount", {f + "SetPcDetectModeCount", f + "SetHDMIDetectModeCount",
-                                 f + "SetCompDetectModeCount"}},
+        {"SetModeDectectCount",
+         {f + "SetPcDetectModeCount", f + "SetHDMIDetectModeCount", f + "SetCompDetectModeCount"}},
         {"SetAMPInfo", {f + "SetAMPBinPath"}},
         {"SetCISlotCount", {f + "SetCISlotCount"}},
     };
@@ -81,18 +85,12 @@ std::vector<Step> ExpectedSteps() {
 class FullSequenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = SysIniBlock;
         board.CopyExampleBoard();
         si = SystemInfo::GetInstance();
         sdkstub::Reset();  // the constructor's compile flags are not part of the sequence
     }
-    void TearDown() override {
-        std::free(SysIniBlock.m_pPanelName);
-        std::free(SysIniBlock.pHDCPFileName);
-        SysIniBlock = saved;
-        delete si;
-    }
-    SysIniBlock_t saved;
+    void TearDown() override { delete si; }
+    testsupport::SavedRecord record{testsupport::SavedRecord::kFreeStrings};
     testsupport::BoardTree board;
     SystemInfo* si = nullptr;
 };
@@ -113,9 +111,9 @@ TEST_F(FullSequenceTest, ExampleBoardCallsTheSdkStepByStepInOrder) {
         ASSERT_EQ(actual[i], expected[i]) << "call " << i << ", expected from step " << stepOf[i];
     }
     ASSERT_EQ(actual.size(), expected.size())
-        << (actual.size() > expected.size() ? "extra call " + actual[expected.size()]
-                                            : std::string("missing calls from step ") +
-                                                  stepOf[actual.size()]);
+        << (actual.size() > expected.size()
+                ? "extra call " + actual[expected.size()]
+                : std::string("missing calls from step ") + stepOf[actual.size()]);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "IniAccess.h"
 #include "MinimalBoard.h"
 #include "OnlyCall.h"
+#include "SavedRecord.h"
 #include "ServiceFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
@@ -40,16 +41,7 @@ int CheckBlock(const Window* block, const std::string& where) {
 
 class AudioVideoTablesTest : public testsupport::StepTest {
 protected:
-    void SetUp() override {
-        saved = SysIniBlock;
-        StepTest::SetUp();
-    }
-    void TearDown() override {
-        StepTest::TearDown();
-        SysIniBlock = saved;
-    }
-
-    SysIniBlock_t saved;
+    testsupport::SavedRecord record{testsupport::SavedRecord::kLeaveStrings};
 };
 
 TEST_F(AudioVideoTablesTest, VideoWindowTablesGoOutKindByKindThenTheCaptureMode) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "IniAccess.h"
 #include "MinimalBoard.h"
 #include "OnlyCall.h"
+#include "SavedRecord.h"
 #include "ServiceFixture.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
@@ -21,18 +21,7 @@ namespace {
 
 class TunerFrontEndTest : public testsupport::StepTest {
 protected:
-    void SetUp() override {
-        saved = SysIniBlock;
-        StepTest::SetUp();
-    }
-    void TearDown() override {
-        StepTest::TearDown();
-        std::free(SysIniBlock.m_pPanelName);
-        std::free(SysIniBlock.pHDCPFileName);
-        SysIniBlock = saved;
-    }
-
-    SysIniBlock_t saved;
+    testsupport::SavedRecord record{testsupport::SavedRecord::kFreeStrings};
 };
 
 TEST_F(TunerFrontEndTest, FixedFrontEndSettingsMatchTheGetters) {

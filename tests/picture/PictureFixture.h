@@ -10,6 +10,7 @@
 #include "FatalTest.h"
 #include "IniAccess.h"
 #include "OnlyCall.h"
+#include "SavedRecord.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
 
@@ -18,7 +19,6 @@ namespace picturetest {
 class PictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedRecord_ = SysIniBlock;
         si = SystemInfo::GetInstance();
         sdkstub::Reset();  // the log starts after the compile flags
     }
@@ -29,7 +29,6 @@ protected:
             *d = nullptr;
         }
         delete si;  // frees the model dictionary
-        SysIniBlock = savedRecord_;
     }
 
     // Writes an INI file into the board tree and loads it.
@@ -46,7 +45,7 @@ protected:
     SystemInfo* si = nullptr;
 
 private:
-    SysIniBlock_t savedRecord_;
+    testsupport::SavedRecord record_{testsupport::SavedRecord::kLeaveStrings};
 };
 
 }  // namespace picturetest
