@@ -27,8 +27,8 @@ public:
         loads.push_back(std::string(path) + (d != nullptr ? " loaded" : " failed"));
     }
     void Looked(const ini::Lookup& l) override {
-        seen.push_back(
-            {l.key, l.kind, l.value != nullptr, l.value != nullptr ? l.value : "", l.def});
+        seen.push_back({l.key, l.kind, l.value != nullptr, l.value != nullptr ? l.value : "", l.def,
+                        0, "", false});
     }
     void StoredIn(size_t bytes) override { seen.back().width = bytes; }
     void FallsBackTo(const char* what) override { seen.back().fallback = what; }

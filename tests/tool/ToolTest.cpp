@@ -272,8 +272,9 @@ TEST_F(ToolTest, EveryCommandOnABrokenTreeEndsWithItsStatus) {
         BoardTree broken;
         broken.CopyExampleBoard();
         c.damage->apply(broken);
-        if (c.damage != &trailer)
+        if (c.damage != &trailer) {
             ASSERT_EQ(Tool({"crc", "update", "--root", broken.Root(), model, matrix}).status, 0);
+        }
         std::vector<std::string> args = c.args;
         for (std::string& a : args)
             if (a == "ROOT") a = broken.Root();
