@@ -9,5 +9,5 @@ public:
 
 private:
     explicit vapi_pql_customer(int window) : m_window(window) {}
-    int m_window;
+    [[maybe_unused]] int m_window;  // which window the object serves; the substitute keeps no state
 };
