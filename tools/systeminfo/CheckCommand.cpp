@@ -13,10 +13,7 @@ int CheckMain(std::vector<std::string>& args) {
     std::string root, error;
     TakeRoot(args, &root, &error);
     const unsigned projectId = TakeModelIndex(args, &error);
-    if (!error.empty()) return UsageError(kCheckCommand, error);
-    if (std::string unknown = UnknownOption(args); !unknown.empty())
-        return UsageError(kCheckCommand, unknown);
-    if (!args.empty()) return UsageError(kCheckCommand, "unexpected argument '" + args[0] + "'");
+    if (error = ArgumentError(args, error); !error.empty()) return UsageError(kCheckCommand, error);
 
     if (!root.empty()) SetBoardRoot(root);
     SendLibraryOutputToStderr();

@@ -14,11 +14,8 @@ int LintMain(std::vector<std::string>& args) {
     BoardAnswers answers;
     TakeRoot(args, &root, &error);
     const bool json = TakeFlag(args, "--json");
-    if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
-        return UsageError(kLintCommand, error);
-    if (std::string unknown = UnknownOption(args); !unknown.empty())
-        return UsageError(kLintCommand, unknown);
-    if (!args.empty()) return UsageError(kLintCommand, "unexpected argument '" + args[0] + "'");
+    TakeBoardAnswers(args, &answers, &error);
+    if (error = ArgumentError(args, error); !error.empty()) return UsageError(kLintCommand, error);
     if (!PrepareBoard(root, answers, &error)) {
         std::fprintf(stderr, "systeminfo lint: %s\n", error.c_str());
         return kFatalOrUsage;

@@ -85,11 +85,9 @@ int ReportMain(std::vector<std::string>& args) {
     const bool compare = TakeOption(args, "--diff", &diff, &error);
     const bool toFile = TakeOption(args, "-o", &output, &error);
     const bool records = TakeFlag(args, "--records");
-    if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
+    TakeBoardAnswers(args, &answers, &error);
+    if (error = ArgumentError(args, error); !error.empty())
         return UsageError(kReportCommand, error);
-    if (std::string unknown = UnknownOption(args); !unknown.empty())
-        return UsageError(kReportCommand, unknown);
-    if (!args.empty()) return UsageError(kReportCommand, "unexpected argument '" + args[0] + "'");
     if (records && (compare || toFile))
         return UsageError(kReportCommand, "--records prints one tree's records and no page");
     if (toFile && output.empty()) return UsageError(kReportCommand, "-o needs a file name");

@@ -14,11 +14,8 @@ int RunMain(std::vector<std::string>& args) {
     BoardAnswers answers;
     TakeRoot(args, &root, &error);
     const bool json = TakeFlag(args, "--json");
-    if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
-        return UsageError(kRunCommand, error);
-    if (std::string unknown = UnknownOption(args); !unknown.empty())
-        return UsageError(kRunCommand, unknown);
-    if (!args.empty()) return UsageError(kRunCommand, "unexpected argument '" + args[0] + "'");
+    TakeBoardAnswers(args, &answers, &error);
+    if (error = ArgumentError(args, error); !error.empty()) return UsageError(kRunCommand, error);
 
     if (!PrepareBoard(root, answers, &error)) {
         std::fprintf(stderr, "systeminfo run: %s\n", error.c_str());

@@ -230,6 +230,13 @@ std::string UnknownOption(const std::vector<std::string>& args) {
     return std::string();
 }
 
+std::string ArgumentError(const std::vector<std::string>& args, const std::string& optionError) {
+    if (!optionError.empty()) return optionError;
+    if (std::string unknown = UnknownOption(args); !unknown.empty()) return unknown;
+    if (!args.empty()) return "unexpected argument '" + args[0] + "'";
+    return std::string();
+}
+
 bool ParseNumber(const std::string& text, long min, long max, long* out) {
     if (text.empty()) return false;
     errno = 0;

@@ -54,6 +54,10 @@ bool TakeFlag(std::vector<std::string>& args, const char* name);
 // After the options are taken: an error for the first argument left that
 // looks like an option ("unknown option '--x'"); empty when there is none.
 std::string UnknownOption(const std::vector<std::string>& args);
+// For a command that takes no plain arguments, once its options are taken:
+// the usage error to report (an option's error, else an unknown option, else
+// the first argument left); empty when the command line is good.
+std::string ArgumentError(const std::vector<std::string>& args, const std::string& optionError);
 
 // Parses a number in the INI syntax (decimal, 0x hexadecimal); false when the
 // text is not one or lies outside [min, max].

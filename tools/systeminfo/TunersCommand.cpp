@@ -28,11 +28,9 @@ int TunersMain(std::vector<std::string>& args) {
     TakeRoot(args, &root, &error);
     const bool hasWant = TakeOption(args, "--want", &want, &error);
     const bool json = TakeFlag(args, "--json");
-    if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
+    TakeBoardAnswers(args, &answers, &error);
+    if (error = ArgumentError(args, error); !error.empty())
         return UsageError(kTunersCommand, error);
-    if (std::string unknown = UnknownOption(args); !unknown.empty())
-        return UsageError(kTunersCommand, unknown);
-    if (!args.empty()) return UsageError(kTunersCommand, "unexpected argument '" + args[0] + "'");
 
     // The library ends the process on a name it does not know; a user's typo
     // is a usage error instead.
