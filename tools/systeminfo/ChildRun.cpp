@@ -22,8 +22,6 @@ std::vector<std::string> SplitWords(const char* text) {
     return words;
 }
 
-}  // namespace
-
 bool SpawnSelf(const std::vector<std::string>& args, pid_t* pid, std::FILE* out, std::FILE* err,
                std::string* error) {
     char self[PATH_MAX];
@@ -64,25 +62,42 @@ std::string ReadAll(std::FILE* f) {
     return s;
 }
 
-bool RunSelf(const std::vector<std::string>& args, ChildResult* result, std::string* error) {
-    // Files, not pipes: the child can write any amount without blocking.
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    bool ok = out != nullptr && err != nullptr;
-    if (!ok) *error = "cannot create a temporary file: " + std::string(std::strerror(errno));
-    pid_t pid = -1;
-    if (ok) ok = SpawnSelf(args, &pid, out, err, error);
-    if (ok) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        result->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result->out = ReadAll(out);
-        result->err = ReadAll(err);
-    }
-    for (std::FILE* f : {out, err})
+}  // namespace
+
+SelfChild::~SelfChild() {
+    if (pid_ > 0) Wait();
+    for (std::FILE* f : {out_, err_})
         if (f != nullptr) std::fclose(f);
-    return ok;
+}
+
+bool SelfChild::Start(const std::vector<std::string>& args, std::string* error) {
+    out_ = std::tmpfile();
+    err_ = std::tmpfile();
+    if (out_ == nullptr || err_ == nullptr) {
+        *error = "cannot create a temporary file: " + std::string(std::strerror(errno));
+        return false;
+    }
+    return SpawnSelf(args, &pid_, out_, err_, error);
+}
+
+ChildResult SelfChild::Wait() {
+    ChildResult result;
+    if (pid_ <= 0) return result;
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadAll(out_);
+    result.err = ReadAll(err_);
+    return result;
+}
+
+bool RunSelf(const std::vector<std::string>& args, ChildResult* result, std::string* error) {
+    SelfChild child;
+    if (!child.Start(args, error)) return false;
+    *result = child.Wait();
+    return true;
 }
 
 }  // namespace tool

@@ -10,21 +10,34 @@
 
 namespace tool {
 
-// Starts "<this program> ARGS..." with stdout and stderr into the given
-// files. When the tool itself runs under an emulator (a cross-built binary
-// under qemu-user), SYSTEMINFO_EMULATOR names the command that runs the child
-// the same way.
-bool SpawnSelf(const std::vector<std::string>& args, pid_t* pid, std::FILE* out, std::FILE* err,
-               std::string* error);
-
-// Everything written to f, from its start.
-std::string ReadAll(std::FILE* f);
-
 struct ChildResult {
     int status = -1;  // exit status, -1 when the child did not exit
     std::string out, err;
 };
-// SpawnSelf and wait for the end; false with *error set when it cannot start.
+
+// "<this program> ARGS..." started, its stdout and stderr going to files
+// (not pipes: it can write any amount without blocking), so that several can
+// run at once. When the tool itself runs under an emulator (a cross-built
+// binary under qemu-user), SYSTEMINFO_EMULATOR names the command that runs
+// the child the same way.
+class SelfChild {
+public:
+    SelfChild() = default;
+    SelfChild(const SelfChild&) = delete;
+    SelfChild& operator=(const SelfChild&) = delete;
+    ~SelfChild();
+    // False with *error set when it cannot start.
+    bool Start(const std::vector<std::string>& args, std::string* error);
+    // Waits for the end of a started child and reads what it wrote.
+    ChildResult Wait();
+
+private:
+    pid_t pid_ = -1;
+    std::FILE* out_ = nullptr;
+    std::FILE* err_ = nullptr;
+};
+
+// Start and Wait in one.
 bool RunSelf(const std::vector<std::string>& args, ChildResult* result, std::string* error);
 
 }  // namespace tool

@@ -3,10 +3,8 @@
 // The library is a process-wide singleton (SysIniBlock, the SDK log), so each
 // tree is configured by a child run of this same program ("run --json") and
 // the two documents are compared here, call by call and member by member.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -49,29 +47,19 @@ void StripRoot(Json& j, const std::string& root) {
 
 bool RunBoth(ChildRun& a, ChildRun& b, const BoardAnswers& answers, std::string* error) {
     ChildRun* runs[] = {&a, &b};
-    pid_t pids[2] = {-1, -1};
-    std::FILE* files[2][2] = {{std::tmpfile(), std::tmpfile()}, {std::tmpfile(), std::tmpfile()}};
+    // Both run at once.
+    SelfChild children[2];
     bool ok = true;
     for (int i = 0; i < 2 && ok; ++i) {
-        for (std::FILE* f : files[i])
-            if (f == nullptr) {
-                *error = "cannot create a temporary file: " + std::string(std::strerror(errno));
-                ok = false;
-            }
-        if (!ok) break;
         std::vector<std::string> args = {"run", "--json", "--root", runs[i]->dir};
         args.insert(args.end(), answers.asArgs.begin(), answers.asArgs.end());
-        ok = SpawnSelf(args, &pids[i], files[i][0], files[i][1], error);
+        ok = children[i].Start(args, error);
     }
-    // Both run at once; their output goes to files, so neither can block.
     for (int i = 0; i < 2; ++i) {
-        if (pids[i] <= 0) continue;
-        int status = 0;
-        while (waitpid(pids[i], &status, 0) < 0 && errno == EINTR) {
-        }
-        runs[i]->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        runs[i]->out = ReadAll(files[i][0]);
-        runs[i]->err = ReadAll(files[i][1]);
+        ChildResult r = children[i].Wait();
+        runs[i]->status = r.status;
+        runs[i]->out = std::move(r.out);
+        runs[i]->err = std::move(r.err);
         runs[i]->doc = Json::parse(runs[i]->out, nullptr, false);
         const Json& d = runs[i]->doc;
         if (d.is_discarded() || !d.is_object() || !d.contains("status") || !d.contains("fatal") ||
@@ -81,9 +69,6 @@ bool RunBoth(ChildRun& a, ChildRun& b, const BoardAnswers& answers, std::string*
             StripRoot(runs[i]->doc["calls"], runs[i]->real);
         }
     }
-    for (auto& pair : files)
-        for (std::FILE* f : pair)
-            if (f != nullptr) std::fclose(f);
     return ok;
 }
 
