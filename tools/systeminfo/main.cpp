@@ -20,7 +20,8 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "\nEvery command takes --help, and all but diff (which names its two trees)\n"
                  "take --root DIR, the board tree (default /); systeminfo COMMAND --help\n"
-                 "shows its options. The library's own lines go to stderr.\n"
+                 "shows its options; systeminfo --version its version. The library's own\n"
+                 "lines go to stderr.\n"
                  "Exit status: 0 done, 1 a check failed, 2 a fatal configuration error or a\n"
                  "usage error.\n");
 }
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
     std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         PrintUsage(stdout);
+        return tool::kOk;
+    }
+    if (name == "--version") {
+        std::printf("systeminfo %s\n", SYSTEMINFO_VERSION);
         return tool::kOk;
     }
     for (const tool::Command* c : kCommands) {

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The bash completion against the tool it completes: commands, a command's
+# options, and the arguments its help names.
+#   completion-test.sh COMPLETION_SCRIPT TOOL
+set -uo pipefail
+# shellcheck disable=SC1090
+source "$1"
+tool=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/board" "$work/boards"
+touch "$work/board.html"
+cd "$work" || exit 1
+
+fails=0
+# expect "WORDS..." -- one or more words COMPREPLY must hold, or "!word" it must not
+expect() {
+    local line=$1; shift
+    read -r -a COMP_WORDS <<<"$line"
+    [[ $line == *' ' ]] && COMP_WORDS+=("")
+    COMP_WORDS[0]=$tool
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _systeminfo
+    local want
+    for want in "$@"; do
+        if [[ $want == '!'* ]]; then
+            printf '%s\n' "${COMPREPLY[@]}" | grep -qxF -- "${want#!}" || continue
+        else
+            printf '%s\n' "${COMPREPLY[@]}" | grep -qxF -- "$want" && continue
+        fi
+        echo "FAIL: '$line' completes to [${COMPREPLY[*]}], wanted $want"
+        fails=$((fails + 1))
+    done
+}
+
+expect "systeminfo " run check crc param set tuners diff lint report --version
+expect "systeminfo r" run report '!check'
+expect "systeminfo run --" --root --json --cmdline --project-id --dtv --route --help '!--want'
+expect "systeminfo tuners --w" --want
+expect "systeminfo --json run --r" --root --route
+expect "systeminfo run --root " board boards '!board.html'
+expect "systeminfo report --root board -o b" board.html
+expect "systeminfo param --type " string int bool bytes
+expect "systeminfo lint --json b" board boards board.html
+
+[ $fails = 0 ] && echo "completion: all cases pass"
+exit $((fails > 0))
