@@ -1,8 +1,19 @@
-// Replacing a file so that a crash at any moment leaves either the old file
-// or the new one: new bytes go to a temporary file in the same directory,
-// are flushed to disk, and are renamed over the old file.
+// The one writer of configuration files, and the checked reads beside it.
+//
+// A rewrite holds an exclusive lock on the file's directory across read,
+// change and replace, so writers in one process or many serialise. New bytes
+// go to a temporary file with a unique name made exclusively in the same
+// directory (never through a link), carry the old file's owner, group and
+// mode, are flushed and renamed over the file only if it is still the one
+// that was read; the directory is flushed after. A symbolic link stays and
+// its target is replaced. A file with several hard links, or in a directory
+// where no temporary file can be made, is rewritten in place and flushed.
+// Nothing is left behind on failure, and leftovers of a cut are removed by
+// the next rewrite of the same file.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 // Stages at which a test can make the replacement stop as a power cut would
@@ -15,14 +26,46 @@ enum class AtomicWriteStage {
     kAfterRename,   // renamed, directory not yet synced
 };
 
-// Writes bytes to realPath (already resolved under the board root) by atomic
-// replacement; keeps the old file's permission bits. False on any failure,
-// with the old file left as it was.
-bool ReplaceFileAtomically(const std::string& realPath, const std::string& bytes);
+// Largest file read whole or rewritten: far above any configuration file,
+// far below what would exhaust a set's memory.
+constexpr size_t kMaxConfigFileSize = 64u * 1024 * 1024;
 
-// The temporary file used for realPath (a leftover one is reused and
-// replaced by the next write).
-std::string AtomicTempPath(const std::string& realPath);
+// Reads realPath (already resolved under the board root), hands its bytes to
+// change under the lock and writes what change puts in *replacement. False,
+// with the reason in *error, when the file cannot be opened, is not a regular
+// file, is too large, cannot be written (as opening it with "w" would fail),
+// changed under the rewrite twice, or the write failed; false with *error
+// empty when change declined. A replacement equal to the current bytes
+// writes nothing.
+bool RewriteFile(const std::string& realPath,
+                 const std::function<bool(const std::string& current, std::string* replacement)>&
+                     change,
+                 std::string* error);
+
+// The same where the file may be missing: current is null then, and the
+// file is created (mode 0644 less the umask) in an existing directory.
+bool RewriteOrCreateFile(
+    const std::string& realPath,
+    const std::function<bool(const std::string* current, std::string* replacement)>& change,
+    std::string* error);
+
+// Writes bytes to realPath through the writer, creating it when missing.
+// False on any failure, with the old file left as it was.
+bool ReplaceFileAtomically(const std::string& realPath, const std::string& bytes);
+bool ReplaceFileAtomically(const std::string& realPath, const std::string& bytes,
+                           std::string* error);
+
+// Reads a whole regular file of at most maxSize bytes. A directory, FIFO,
+// device or socket is refused without waiting on it.
+bool ReadRegularFile(const std::string& realPath, size_t maxSize, std::string* bytes,
+                     std::string* error);
+
+// fopen for reading, refusing anything but a regular file (null, errno set:
+// EISDIR for a directory, EINVAL for a FIFO, device or socket).
+std::FILE* OpenRegularFile(const std::string& realPath, const char* mode = "rb");
+
+// Whether name is a temporary file the writer makes for target's base name.
+bool IsWriterTempName(const std::string& name, const std::string& targetName);
 
 // Test hook: the next replacements stop at this stage (kNone to clear).
 void SetAtomicWriteInterruptForTest(AtomicWriteStage stage);
@@ -32,3 +75,8 @@ void SetAtomicWriteInterruptForTest(AtomicWriteStage stage);
 // A power-cut test copies the tree there: the disk as a cut would leave it.
 using AtomicWriteObserver = void (*)(AtomicWriteStage stage, const std::string& realPath);
 void SetAtomicWriteObserverForTest(AtomicWriteObserver observer);
+
+// Test hook: called under the lock between reading the file and checking
+// that it is unchanged (null to stop); a test changes the file there.
+using AtomicWriteRaceHook = void (*)(const std::string& realPath);
+void SetAtomicWriteRaceHookForTest(AtomicWriteRaceHook hook);

@@ -39,6 +39,13 @@ std::string Text(uint16_t sum);
 // a trailer appended otherwise. Files of 12 bytes or less have none.
 bool Refreshed(const std::string& bytes, std::string* out);
 
+// Whether bytes, as a whole file, pass the check (iniparser_CheckCS).
+bool Passes(const std::string& bytes);
+
+// The trailer a text of the file's kind gets: newText with a fresh trailer
+// when current (the file's bytes now) ends in one, else newText as it is.
+std::string KeepTrailerOf(const std::string& current, const std::string& newText);
+
 // Text for a rewrite of the file at realPath (a real path): when the file
 // now ends in a trailer, newText gets a fresh one, so that the file never
 // lies on disk with a stale trailer; otherwise newText as it is.

@@ -51,8 +51,14 @@ bool Refreshed(const std::string& bytes, std::string* out) {
     return true;
 }
 
+std::string KeepTrailerOf(const std::string& current, const std::string& newText) {
+    const auto* data = reinterpret_cast<const unsigned char*>(current.data());
+    if (current.size() <= kSize || !HasMarker(data + current.size() - kSize, kSize)) return newText;
+    return newText + Text(Checksum(newText.data(), newText.size()));
+}
+
 std::string KeepTrailer(const std::string& realPath, const std::string& newText) {
-    std::FILE* f = std::fopen(realPath.c_str(), "rb");
+    std::FILE* f = OpenRegularFile(realPath);
     if (f == nullptr) return newText;
     unsigned char tail[kSize] = {};
     bool present = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) > static_cast<long>(kSize) &&
@@ -68,16 +74,6 @@ std::string KeepTrailer(const std::string& realPath, const std::string& newText)
 namespace {
 
 constexpr size_t kBlock = 64 * 1024;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-long FileSize(std::FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-    return std::ftell(f);
-}
 
 // The check reads with plain system calls: five of them (open, fstat, the
 // tail, the body, close) where stdio's seeks and buffer took eight.
@@ -114,6 +110,17 @@ unsigned StoredSum(const unsigned char* tail) {
 
 }  // namespace
 
+namespace trailer {
+
+bool Passes(const std::string& bytes) {
+    if (bytes.size() < kSize + 1) return false;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* tail = data + bytes.size() - kSize;
+    return HasMarker(tail, kSize) && Checksum(data, bytes.size() - kSize) == StoredSum(tail);
+}
+
+}  // namespace trailer
+
 VAPI_BOOL SystemInfo::CheckPattern(const U8* buffer, unsigned long length) {
     if (buffer == nullptr || length == 0) return 0;
     return trailer::HasMarker(buffer, length) ? 1 : 0;
@@ -126,10 +133,13 @@ U16 SystemInfo::CalculateSimpleCS(const U8* data, long length) {
 
 VAPI_BOOL SystemInfo::iniparser_CheckCS(const char* path) {
     if (path == nullptr) return 0;
-    Fd f{open(BoardPath(path).c_str(), O_RDONLY | O_CLOEXEC)};
+    // O_NONBLOCK: a FIFO must not hold the check; only a regular file counts.
+    Fd f{open(BoardPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (f.fd < 0) return 0;
     struct stat st;
-    if (fstat(f.fd, &st) != 0 || st.st_size < static_cast<off_t>(trailer::kSize) + 1) return 0;
+    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < static_cast<off_t>(trailer::kSize) + 1)
+        return 0;
 
     // The sum covers all but the last 12 bytes, wherever the marker sat.
     const size_t size = static_cast<size_t>(st.st_size);
@@ -162,20 +172,16 @@ VAPI_BOOL SystemInfo::iniparser_CheckCS(const char* path) {
 
 VAPI_BOOL SystemInfo::iniparser_UpdateCS(const char* path) {
     if (path == nullptr) return 0;
-    std::string real = BoardPath(path);
-    std::string bytes;
-    {
-        File f(std::fopen(real.c_str(), "rb"));
-        if (!f) return 0;
-        long size = FileSize(f.get());
-        if (size < static_cast<long>(trailer::kSize) + 1) return 0;
-        std::rewind(f.get());
-        bytes.resize(static_cast<size_t>(size));
-        // A short read leaves the file as it was.
-        if (std::fread(&bytes[0], 1, bytes.size(), f.get()) != bytes.size()) return 0;
-    }
-    std::string signedBytes;
-    if (!trailer::Refreshed(bytes, &signedBytes)) return 0;
-    // A power cut during the rewrite must leave the old file, never a torn one.
-    return ReplaceFileAtomically(real, signedBytes) ? 1 : 0;
+    // A cut during the rewrite must leave the old file, never a torn one;
+    // the lock keeps a concurrent edit from landing between read and write.
+    std::string error;
+    bool refreshed = false;
+    const bool ok = RewriteFile(
+        BoardPath(path),
+        [&](const std::string& bytes, std::string* out) {
+            refreshed = trailer::Refreshed(bytes, out);
+            return refreshed;
+        },
+        &error);
+    return ok && refreshed ? 1 : 0;
 }

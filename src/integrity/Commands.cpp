@@ -25,6 +25,8 @@ bool Literal(char c) {
 void SetCommandTraceForTest(std::vector<std::string>* trace) { g_trace = trace; }
 
 std::string ShellQuote(const std::string& path) {
+    // A relative path starting with "-" would be read as an option.
+    if (!path.empty() && path[0] == '-') return ShellQuote("./" + path);
     bool plain = !path.empty();
     for (char c : path) plain = plain && Literal(c);
     if (plain) return path;
@@ -38,13 +40,37 @@ std::string ShellQuote(const std::string& path) {
     return out + "'";
 }
 
-std::string CopyCommand(const std::string& fromReal, const std::string& toReal) {
-    // cp truncates its destination first: cut short by a power loss, it
-    // would leave a torn file that may not load at the next start, before
-    // the start-up check can restore it. A rename replaces it whole.
-    const std::string temp = ShellQuote(AtomicTempPath(toReal));
-    return "cp -vf " + ShellQuote(fromReal) + " " + temp + " && mv -f " + temp + " " +
-           ShellQuote(toReal);
+bool CopyFile(const std::string& fromReal, const std::string& toReal, const CopyWanted& wanted) {
+    if (std::vector<std::string>* trace = g_trace.load())
+        trace->push_back("copy " + fromReal + " " + toReal);
+    // In process rather than through cp: cp truncates its destination first
+    // (a cut leaves a torn file the next start may not load), waits forever
+    // on a FIFO, and takes a path starting with "-" as an option.
+    std::string bytes, error;
+    bool ok = ReadRegularFile(fromReal, kMaxConfigFileSize, &bytes, &error);
+    bool declined = false;
+    if (ok) {
+        ok = RewriteOrCreateFile(
+            toReal,
+            [&](const std::string* current, std::string* out) {
+                if (wanted && !wanted(bytes, current)) {
+                    declined = true;
+                    return false;
+                }
+                *out = bytes;
+                return true;
+            },
+            &error);
+    }
+    std::fflush(stdout);
+    if (ok) {
+        // What cp -v says, so the log reads as it always did.
+        std::printf("'%s' -> '%s'\n", fromReal.c_str(), toReal.c_str());
+    } else if (!declined) {
+        std::fprintf(stderr, "cp: %s\n", error.c_str());
+    }
+    std::fflush(stdout);
+    return ok;
 }
 
 int RunCommand(const std::string& command) {

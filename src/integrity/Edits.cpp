@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char kSysIni[] = "/config/sys.ini";
+constexpr size_t kPathBufferSize = 255;  // the board's backup-path buffer
 constexpr const char kNullArgument[] =
     "ERROR: the parameter of IniUpdatePanelName fuction is NULL.";
 
@@ -27,6 +28,21 @@ dictionary* LoadOrSay(const char* path) {
 // edit it would be trusted, and what the damage took lost for good.
 bool SetAndRefresh(SystemInfo& si, const std::string& path, const std::string& key,
                    const std::string& value, int backupKind) {
+    if (backupKind != 0) {
+        // The backup path is looked at below; a path it cannot be made from
+        // is refused here, where the start-up check would end fatally.
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos) {
+            std::printf("ERROR: %s names no folder; it has no backup path and is not edited.\n",
+                        path.c_str());
+            return false;
+        }
+        if (integrity::BackupPath(path.c_str(), backupKind).size() + 1 > kPathBufferSize) {
+            std::printf("ERROR: the backup path of %s is too long; it is not edited.\n",
+                        path.c_str());
+            return false;
+        }
+    }
     if (backupKind != 0 && si.iniparser_CheckCS(path.c_str()) != 1 &&
         si.iniparser_CheckCS(integrity::BackupPath(path.c_str(), backupKind).c_str()) == 1) {
         std::printf("ERROR: %s is damaged and not edited; the start-up check restores it.\n",

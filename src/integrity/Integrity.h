@@ -1,6 +1,7 @@
 // Pieces shared by the integrity files, the host tool and the tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,21 +10,30 @@ typedef struct _dictionary_ dictionary;
 
 namespace integrity {
 
-// A path as one shell word: unchanged when it holds only characters the
-// shell takes literally, otherwise in single quotes.
+// A path as one shell word that is never an option ("./" before a leading
+// "-"): unchanged when it holds only characters the shell takes literally,
+// otherwise in single quotes.
 std::string ShellQuote(const std::string& path);
 
 // Runs a command line through the platform's SystemCmd; its status.
 int RunCommand(const std::string& command);
 // Runs a command line through the C library's system(); its status.
 int RunSystem(const std::string& command);
-// "cp -vf FROM T && mv -f T TO" for two real (resolved) paths, each one
-// shell word; T is the temporary file of TO (AtomicTempPath).
-std::string CopyCommand(const std::string& fromReal, const std::string& toReal);
+// Whether a copy is still wanted, decided under the destination's lock from
+// the source's bytes and the destination's (null when missing).
+using CopyWanted = std::function<bool(const std::string& source, const std::string* dest)>;
+// Copies the file at fromReal onto toReal (real paths) through the one
+// writer: a regular file only, the destination replaced whole with its
+// link, owner and mode kept. Prints cp -v's line on success, the reason on
+// stderr on failure. False when nothing was copied (also when wanted, if
+// given, declined).
+bool CopyFile(const std::string& fromReal, const std::string& toReal,
+              const CopyWanted& wanted = nullptr);
 // sync(): flushes the file systems after files were changed.
 void SyncFiles();
 
-// Test hook: each command run and each flush ("sync") is appended to trace
+// Test hook: each command run, each copy ("copy FROM TO", real paths) and
+// each flush ("sync") is appended to trace
 // (null to stop).
 void SetCommandTraceForTest(std::vector<std::string>* trace);
 
@@ -39,6 +49,10 @@ Repair DecideRepair(bool fileValid, bool backupValid);
 // "/CustomerBackup/" + the kind's folder + the base name of path. A path
 // without "/" ends fatally with the line of `signature`.
 std::string BackupPath(const char* path, int kind);
+
+// The start-up check's restore of one file of the set (kind 1 to 5) that
+// fails its check while its backup passes; false, doing nothing, otherwise.
+bool RestoreFromBackup(SystemInfo& si, const char* path, int kind);
 
 // One repair made by the start-up check (board paths).
 struct RepairDone {

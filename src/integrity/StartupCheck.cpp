@@ -7,6 +7,7 @@
 #include "Fatal.h"
 #include "IniAccess.h"
 #include "SystemInfo.h"
+#include "Trailer.h"
 #include "integrity/Integrity.h"
 
 namespace {
@@ -34,9 +35,15 @@ const char* KindFolder(int kind) {
     }
 }
 
-// The copy between two board paths.
-std::string Copy(const std::string& from, const std::string& to) {
-    return integrity::CopyCommand(BoardPath(from.c_str()), BoardPath(to.c_str()));
+// The repair copy between two board paths. Under the destination's lock the
+// copy is made only while the source passes its check and the destination
+// does not: a concurrent edit or repair may have settled it already.
+void Copy(const std::string& from, const std::string& to) {
+    integrity::CopyFile(BoardPath(from.c_str()), BoardPath(to.c_str()),
+                        [](const std::string& source, const std::string* dest) {
+                            return trailer::Passes(source) &&
+                                   (dest == nullptr || !trailer::Passes(*dest));
+                        });
 }
 
 // A file of the set and where its path comes from.
@@ -66,6 +73,17 @@ namespace integrity {
 Repair DecideRepair(bool fileValid, bool backupValid) {
     if (fileValid) return backupValid ? Repair::kNone : Repair::kBackUp;
     return backupValid ? Repair::kRestore : Repair::kFatal;
+}
+
+bool RestoreFromBackup(SystemInfo& si, const char* path, int kind) {
+    if (path == nullptr || kind < 1 || kind > 5 || std::strchr(path, '/') == nullptr) return false;
+    const std::string backup = BackupPath(path, kind);
+    if (DecideRepair(si.iniparser_CheckCS(path) == 1, si.iniparser_CheckCS(backup.c_str()) == 1) !=
+        Repair::kRestore)
+        return false;
+    Copy(backup, path);
+    SyncFiles();
+    return true;
 }
 
 std::string BackupPath(const char* path, int kind) {
@@ -101,10 +119,10 @@ void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
             case Repair::kFatal:
                 FatalError(kCheckSig, step.damagedLine);
             case Repair::kRestore:
-                RunCommand(Copy(backup, file));
+                Copy(backup, file);
                 break;
             case Repair::kBackUp:
-                RunCommand(Copy(file, backup));
+                Copy(file, backup);
                 break;
         }
         SyncFiles();
@@ -142,7 +160,9 @@ VAPI_BOOL SystemInfo::UpdateCSandBackupIni(const char* path, U8 kind) {
         std::puts("pCmdstr[] will overflow!!!");
         return 0;
     }
-    integrity::RunSystem(Copy(path, backup));
+    // Copied through the one writer; the refreshed file is copied as it is,
+    // whatever its check says, as the edit's copy always was.
+    integrity::CopyFile(BoardPath(path), BoardPath(backup.c_str()));
     return 1;
 }
 

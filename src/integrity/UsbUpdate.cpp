@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "AtomicFile.h"
 #include "BoardRoot.h"
 #include "Fatal.h"
 #include "IniAccess.h"
@@ -49,7 +50,7 @@ const Lines kPathLines = {"VAPI_BOOL SystemInfo::GetUpdatePQFilePath(char*, EN_P
                           0,
                           4694};
 
-using integrity::CopyCommand;
+using integrity::CopyFile;
 using integrity::RunCommand;
 using integrity::ShellQuote;
 
@@ -83,12 +84,11 @@ std::string Required(const SystemInfo& si, const char* key, const Lines& lines, 
     return value;
 }
 
-// "cp -vf <from>/<name> <to>/<name>" for each name, board folders.
+// <from>/<name> copied onto <to>/<name> for each name, board folders.
 template <size_t N>
 void CopyInto(const char* fromFolder, const std::string& toFolder, const char* const (&names)[N]) {
     for (const char* name : names)
-        RunCommand(CopyCommand(BoardPath(fromFolder) + "/" + name,
-                               BoardPath(toFolder.c_str()) + "/" + name));
+        CopyFile(BoardPath(fromFolder) + "/" + name, BoardPath(toFolder.c_str()) + "/" + name);
 }
 
 // The stick's gamma table into the panel INI, one channel at a time.
@@ -137,7 +137,7 @@ VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey() {
                ShellQuote(BoardPath(kMountLog)));
     RunCommand("mount -o remount,rw " + ShellQuote(config));
 
-    std::FILE* log = std::fopen(BoardPath(kMountLog).c_str(), "r");
+    std::FILE* log = OpenRegularFile(BoardPath(kMountLog), "r");
     if (log == nullptr) {
         // Returns at once: /config is not made read-only again.
         ReleasePair(*this);
@@ -147,12 +147,11 @@ VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey() {
     std::fclose(log);
 
     if (mounted) {
-        RunCommand(CopyCommand(BoardPath(kStickDlc), BoardPath(dlc.c_str())));
+        CopyFile(BoardPath(kStickDlc), BoardPath(dlc.c_str()));
         UpdateCSandBackupIni(dlc.c_str(), 3);
-        RunCommand(CopyCommand(BoardPath(kStickColorMatrix), BoardPath(matrix.c_str())));
+        CopyFile(BoardPath(kStickColorMatrix), BoardPath(matrix.c_str()));
         UpdateCSandBackupIni(matrix.c_str(), 4);
-        RunCommand(
-            CopyCommand(mountPoint + "/" + kGammaBin, BoardPath(kGammaFolder) + "/" + kGammaBin));
+        CopyFile(mountPoint + "/" + kGammaBin, BoardPath(kGammaFolder) + "/" + kGammaBin);
         CopyInto(kMountPoint, pqFolder, kPQBins);
         // The next start passes the customer PQ folder to the SDK.
         IniUpdateCustomerini("panel:bPQUseDefaultValue", "0");

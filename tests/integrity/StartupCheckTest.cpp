@@ -75,13 +75,9 @@ protected:
         ASSERT_NE(si->m_pSysIni, nullptr);
         ASSERT_NE(si->m_pModelIni, nullptr);
     }
-    // The copy goes to a temporary file beside the destination, then is
-    // renamed over it.
+    // A repair copy, made in process through the one writer.
     std::string Copy(const std::string& from, const std::string& to) const {
-        const std::string dest = board.Path(to);
-        const size_t slash = dest.rfind('/');
-        const std::string temp = dest.substr(0, slash + 1) + "." + dest.substr(slash + 1) + ".new";
-        return "cp -vf " + board.Path(from) + " " + temp + " && mv -f " + temp + " " + dest;
+        return "copy " + board.Path(from) + " " + board.Path(to);
     }
     void Damage(const std::string& path) const { board.Write(path, board.Read(path) + "x"); }
 
@@ -250,11 +246,7 @@ TEST_F(StartupCheckTest, PathsFromIniFilesCannotRunCommands) {
         ASSERT_STREQ(ini::GetString(si->m_pModelIni, "panel:m_pPanelName", ""), panel.c_str());
         EXPECT_EQ(si->CheckIniCS(), 1);
         ASSERT_EQ(trace.size(), 2u);
-        const std::string temp = integrity::ShellQuote(board.Path("/CustomerBackup/panel/." +
-                                                                   std::string(name) + ".new"));
-        EXPECT_EQ(trace[0], "cp -vf " + integrity::ShellQuote(board.Path(panel)) + " " + temp +
-                                " && mv -f " + temp + " " +
-                                integrity::ShellQuote(board.Path(backup)));
+        EXPECT_EQ(trace[0], Copy(panel, backup));
         EXPECT_EQ(board.Read(backup), board.Read(panel));
         EXPECT_FALSE(board.Exists("/HACKED.ini"));
         EXPECT_FALSE(board.Exists("/config/panel/HACKED.ini"));

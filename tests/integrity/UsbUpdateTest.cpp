@@ -92,12 +92,9 @@ rm -f 'ROOT/stick-mounted'
         return script;
     }
     std::string P(const std::string& boardPath) const { return board.Path(boardPath); }
-    // A copy to a temporary file beside the destination, renamed over it.
+    // A copy made in process through the one writer.
     std::string Cp(const std::string& from, const std::string& to) const {
-        const std::string dest = P(to);
-        const size_t slash = dest.rfind('/');
-        const std::string temp = dest.substr(0, slash + 1) + "." + dest.substr(slash + 1) + ".new";
-        return "cp -vf " + P(from) + " " + temp + " && mv -f " + temp + " " + dest;
+        return "copy " + P(from) + " " + P(to);
     }
     std::string Value(const char* file, const char* key) const {
         dictionary* d = ini::Load(file);
@@ -223,11 +220,9 @@ TEST_F(UsbUpdateTest, PathsFromTheModelIniCannotRunCommands) {
     EXPECT_EQ(board.Read("/CustomerBackup/DLC/x;touch HACKED.ini"), board.Read(dlc));
     EXPECT_EQ(board.Read(folder + "Main.bin"), "Main.bin");
     EXPECT_FALSE(board.Exists("/HACKED.ini"));
-    const std::string temp = "'" + P("/config/DLC/.x;touch HACKED.ini.new") + "'";
     bool quoted = false;
     for (const std::string& cmd : trace)
-        quoted = quoted || cmd == "cp -vf " + P("/Customer/UpdatePQSetting/DLC.ini") + " " + temp +
-                                      " && mv -f " + temp + " '" + P(dlc) + "'";
+        quoted = quoted || cmd == Cp("/Customer/UpdatePQSetting/DLC.ini", dlc);
     EXPECT_TRUE(quoted);
 }
 
