@@ -33,7 +33,7 @@ namespace {
 
 class ReadWatcher : public ini::Watcher {
 public:
-    void Loaded(const char* boardPath, const dictionary* d) override {
+    void Loaded(const char* boardPath, const dictionary* d, const std::vector<int>&) override {
         std::lock_guard<std::mutex> lock(mutex_);
         if (d != nullptr) reads.files.push_back(boardPath);
     }

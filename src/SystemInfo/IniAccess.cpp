@@ -10,8 +10,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "BoardRoot.h"
-
 namespace ini {
 
 namespace {
@@ -52,13 +50,6 @@ int ReadBool(const char* v, int def) {
 void SetWatcher(Watcher* watcher) { g_watcher.store(watcher, std::memory_order_release); }
 
 Watcher* CurrentWatcher() { return g_watcher.load(std::memory_order_acquire); }
-
-dictionary* Load(const char* path) {
-    if (path == nullptr) return nullptr;
-    dictionary* d = iniparser_load(BoardPath(path).c_str());
-    if (Watcher* w = CurrentWatcher()) w->Loaded(path, d);
-    return d;
-}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 typedef struct _dictionary_ dictionary;
 
@@ -25,7 +26,9 @@ struct Lookup {
 class Watcher {
 public:
     virtual ~Watcher() = default;
-    virtual void Loaded(const char* boardPath, const dictionary* d) = 0;  // d null: not loaded
+    // d null: not loaded. lines: per slot of d, the line of its entry.
+    virtual void Loaded(const char* boardPath, const dictionary* d,
+                        const std::vector<int>& lines) = 0;
     virtual void Looked(const Lookup& lookup) = 0;
     virtual void StoredIn(size_t bytes) = 0;
     virtual void FallsBackTo(const char* what) = 0;

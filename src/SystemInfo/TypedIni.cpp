@@ -11,7 +11,8 @@
 #include "BoardRoot.h"
 #include "Fatal.h"
 #include "IniAccess.h"
-#include "IniText.h"
+#include "IniEdit.h"
+#include "IniReader.h"
 #include "SystemInfo.h"
 #include "Trailer.h"
 
@@ -26,36 +27,6 @@ dictionary* LoadModelIni(const char* signature, int sysLine, int modelLine) {
     iniparser_freedict(sys);
     if (model == nullptr) FatalError(signature, modelLine);
     return model;
-}
-
-// Whether the text, loaded as an INI file, gives every key of d its value.
-// Some values (a line break, both quote characters beside ';', a line over
-// the loader's limit) have no INI form; writing them would lose data.
-bool LoadsBackTheSame(const dictionary* d, const std::string& text, const std::string& realPath) {
-    std::string scratch = realPath + ".check-XXXXXX";
-    size_t slash = realPath.rfind('/');
-    if (slash != std::string::npos)
-        scratch = realPath.substr(0, slash + 1) + "." + realPath.substr(slash + 1) + ".check-XXXXXX";
-    int fd = mkstemp(&scratch[0]);
-    if (fd < 0) return false;
-    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    dictionary* again = written ? iniparser_load(scratch.c_str()) : nullptr;
-    unlink(scratch.c_str());
-    if (again == nullptr) return false;
-    bool same = true;
-    for (int i = 0; i < d->size && same; ++i) {
-        if (d->key[i] == nullptr) continue;
-        const char* was = d->val[i];
-        const char* now = iniparser_getstring(again, d->key[i], nullptr);
-        // Sections come back as sections (null value).
-        if (was == nullptr)
-            same = iniparser_find_entry(again, d->key[i]) != 0 && now == nullptr;
-        else
-            same = now != nullptr && std::strcmp(was, now) == 0;
-    }
-    iniparser_freedict(again);
-    return same;
 }
 
 const char kU8ArraySig[] = "VAPI_BOOL iniparser_getU8array(dictionary*, const char*, U16, U8*)";
@@ -116,34 +87,42 @@ VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
         return 0;
     }
     const std::string realPath = BoardPath(path);
-    dictionary* d = ini::Load(path);
-    if (d == nullptr) {
+    std::string bytes;
+    ini::Reading before;
+    if (ini::ReadBytes(realPath, &bytes, nullptr)) before = ini::Parse(bytes.data(), bytes.size(), false);
+    if (before.dict == nullptr) {
         std::printf("ERROR: Load %s error.\n", realPath.c_str());
         return 0;
     }
-    if (!ini::Has(d, key)) {
+    const bool has = ini::Has(before.dict, key);
+    iniparser_freedict(before.dict);
+    if (!has) {
         std::puts("ERROR: The key is empty.");
-        iniparser_freedict(d);
         return 0;
     }
-    // A value that would not load back as it was is not written at all.
-    std::string text;
-    if (iniparser_setstring(d, key, value) == 0) text = IniToText(d);
-    if (text.empty() || !LoadsBackTheSame(d, text, realPath)) {
+    // Only the value on the key's line changes. A file that carried a
+    // checksum trailer gets its fresh one in the same replacement, so it is
+    // never on disk with a stale one; the callers' refresh then changes
+    // nothing. A value that would not load back as it was is not written.
+    std::string edited, replacement;
+    bool ok = ini::ReplaceValue(bytes, key, value, &edited);
+    const bool signedFile =
+        bytes.size() > trailer::kSize &&
+        trailer::HasMarker(reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size() -
+                               trailer::kSize,
+                           trailer::kSize);
+    if (ok && signedFile) ok = trailer::Refreshed(edited, &replacement);
+    if (ok && !signedFile) replacement = edited;
+    if (!ok || !ini::LoadsAsEdited(bytes, replacement, key, value)) {
         std::puts("ERROR: The value is not set.");
-        iniparser_freedict(d);
         return 0;
     }
     // A new file renamed over the old one: a cut at any moment leaves one of
-    // the two whole. A file that carried a checksum trailer gets its fresh
-    // trailer in the same replacement, so it is never on disk with a stale
-    // one; the callers' refresh then changes nothing.
-    if (!ReplaceFileAtomically(realPath, trailer::KeepTrailer(realPath, text))) {
+    // the two whole.
+    if (!ReplaceFileAtomically(realPath, replacement)) {
         std::printf("ERROR: Can not open %s. \n", realPath.c_str());
-        iniparser_freedict(d);
         return 0;
     }
-    iniparser_freedict(d);
     return 1;
 }
 

@@ -65,30 +65,8 @@ TEST_F(IniAccessTest, SetStringReplacesAValue) {
 }  // namespace
 
 #include "AtomicFile.h"
-#include "IniText.h"
 
 namespace {
-
-TEST(IniTextTest, RewrittenTextLoadsBackWithEveryValue) {
-    testsupport::BoardTree board;
-    board.Write("/config/v.ini",
-                "top = 1\n[a]\nplain = x y\nsemi = \"a;b\"\nhash = \"#1\"\n"
-                "quote = 'say \"hi\" # now'\nempty =\nlead = \"  pad  \"\nback = \"c:\\\\\"\n[b]\nk = 2\n");
-    dictionary* d = ini::Load("/config/v.ini");
-    ASSERT_NE(d, nullptr);
-    board.Write("/config/w.ini", IniToText(d));
-    dictionary* again = ini::Load("/config/w.ini");
-    ASSERT_NE(again, nullptr);
-    for (const char* key : {":top", "a:plain", "a:semi", "a:hash", "a:quote", "a:empty", "a:lead",
-                            "a:back", "b:k"}) {
-        ASSERT_TRUE(ini::Has(d, key)) << key;
-        EXPECT_STREQ(ini::GetString(again, key, "<missing>"), ini::GetString(d, key, "")) << key;
-    }
-    EXPECT_STREQ(ini::GetString(again, "a:semi", ""), "a;b");
-    EXPECT_EQ(iniparser_getnsec(again), 2);
-    iniparser_freedict(d);
-    iniparser_freedict(again);
-}
 
 class AtomicFileTest : public ::testing::TestWithParam<AtomicWriteStage> {
 protected:

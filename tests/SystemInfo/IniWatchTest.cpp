@@ -23,7 +23,7 @@ struct Seen {
 
 class Log : public ini::Watcher {
 public:
-    void Loaded(const char* path, const dictionary* d) override {
+    void Loaded(const char* path, const dictionary* d, const std::vector<int>&) override {
         loads.push_back(std::string(path) + (d != nullptr ? " loaded" : " failed"));
     }
     void Looked(const ini::Lookup& l) override {

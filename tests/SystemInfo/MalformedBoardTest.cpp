@@ -210,8 +210,8 @@ struct Case {
 };
 
 // An INI file of the set: the end of each damage. Damages that make the
-// file fail to load (garbage, a NUL byte, a line over the INI library's
-// 1023 characters, a missing file) all end at the file's load line.
+// file fail to load (garbage, a NUL byte, a missing file) all end at the
+// file's load line.
 struct IniRow {
     const char* kind;
     const char* file;
@@ -263,9 +263,12 @@ std::vector<Case> Cases() {
         auto add = [&](Damage d, End e) {
             cases.push_back({std::string(r.kind) + "_" + Name(d), r.file, d, e, key});
         };
-        for (Damage d : {Damage::kGarbage, Damage::kNulByte, Damage::kLongLine,
-                         Damage::kTenThousand, Damage::kMissing})
+        for (Damage d : {Damage::kGarbage, Damage::kNulByte, Damage::kMissing})
             add(d, r.unloadable);
+        // A long line loads like any other: a comment changes nothing, and
+        // 10,000 digits saturate as 900 do.
+        add(Damage::kLongLine, key != nullptr ? Status(E_MODULE_PARAMETER_FOUND) : kDone);
+        add(Damage::kTenThousand, r.huge);
         add(Damage::kEmpty, r.empty);
         add(Damage::kTruncated, r.truncated);
         add(Damage::kHuge, r.huge);

@@ -157,7 +157,6 @@ TEST_F(IniSetStrTest, RewritesTheValueAndKeepsEveryOtherValue) {
 
 TEST_F(IniSetStrTest, FailuresLeaveTheFileAsItWas) {
     const std::string missing = board.Path("/config/none.ini");
-    const std::string longValue(1100, 'v');
     struct Row {
         const char* path;
         const char* key;
@@ -171,8 +170,6 @@ TEST_F(IniSetStrTest, FailuresLeaveTheFileAsItWas) {
         {"/config/c.ini", "panel:name", "PNL_B\n[evil]\nk = 1", "ERROR: The value is not set.\n"},
         // No quoting keeps both quote characters beside a ';'.
         {"/config/c.ini", "panel:name", "say \"a\" 'b'; c", "ERROR: The value is not set.\n"},
-        // A line over the loader's limit would make the whole file unloadable.
-        {"/config/c.ini", "panel:name", longValue.c_str(), "ERROR: The value is not set.\n"},
     };
     for (const Row& r : rows) {
         std::string printed;

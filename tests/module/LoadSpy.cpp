@@ -1,14 +1,13 @@
 #include "LoadSpy.h"
 
-#include <dlfcn.h>
-#include <iniparser/iniparser.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+
+#include "IniReader.h"
 
 namespace {
 
@@ -23,33 +22,22 @@ bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-using LoadFn = dictionary* (*)(const char*);
-
-LoadFn RealLoad() {
-    static LoadFn real = reinterpret_cast<LoadFn>(dlsym(RTLD_NEXT, "iniparser_load"));
-    if (real == nullptr) {
-        std::fprintf(stderr, "load spy: no iniparser_load after this program\n");
-        std::abort();
+void OnLoad(const char* name) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    std::string path = name != nullptr ? name : "";
+    ++g_loads[path];
+    if (!g_holdName.empty() && EndsWith(path, g_holdName)) {
+        g_held = true;
+        g_changed.notify_all();
+        // Bounded, so a broken test cannot hang the program.
+        g_changed.wait_for(lock, std::chrono::seconds(30), [] { return g_released; });
     }
-    return real;
 }
+
+// Watching from the start of the program, before any test loads a file.
+const bool g_installed = (ini::SetLoadHookForTest(OnLoad), true);
 
 }  // namespace
-
-extern "C" dictionary* iniparser_load(const char* name) {
-    {
-        std::unique_lock<std::mutex> lock(g_mutex);
-        std::string path = name != nullptr ? name : "";
-        ++g_loads[path];
-        if (!g_holdName.empty() && EndsWith(path, g_holdName)) {
-            g_held = true;
-            g_changed.notify_all();
-            // Bounded, so a broken test cannot hang the program.
-            g_changed.wait_for(lock, std::chrono::seconds(30), [] { return g_released; });
-        }
-    }
-    return RealLoad()(name);
-}
 
 namespace loadspy {
 

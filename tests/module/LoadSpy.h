@@ -1,8 +1,6 @@
-// A spy on iniparser_load for the module tests: this test program defines
-// iniparser_load itself, so the library's calls reach it first (ELF symbol
-// interposition); it counts loads per file name and passes each one on to
-// the real INI library. A test may also hold a load of one file at a gate to
-// look at the store while it is loading.
+// A spy on the library's INI loads for the module tests, through the
+// reader's load hook: it counts loads per file name. A test may also hold a
+// load of one file at a gate to look at the store while it is loading.
 #pragma once
 
 #include <string>

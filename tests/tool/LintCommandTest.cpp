@@ -98,7 +98,7 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
     Sign(model, "/CustomerBackup/model/Customer_KR55.ini");
     // A customer DLC file with a line iniparser cannot read: the model's is used.
     board.Write("/Customer/DLC/DLC.ini",
-                "[DLC_0]\n; " + std::string(1100, 'x') + "\ntLumaCurve = {1}\n#@CRC=0x0000");
+                "[DLC_0]\n; " + std::string(1100, 'x') + "\nno value here\ntLumaCurve = {1}\n#@CRC=0x0000");
     Sign("/Customer/DLC/DLC.ini");
     // A DLC set after a gap in the numbering, never read.
     Edit("/config/DLC/DLC.ini", "[DLC_2]", "[DLC_5]");
@@ -112,7 +112,7 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
     const std::string planted = board.Read(panel);
     const std::string pcmodeBefore = board.Read("/config/pcmode/PcModeTimingTable.ini");
     const json after = Lint(&status);
-    EXPECT_EQ(status, 1);  // the long line and the trailer are errors
+    EXPECT_EQ(status, 1);  // the syntax error and the trailer are errors
     std::vector<json> found;
     for (const json& f : after)
         if (!baseline.count(identity(f))) found.push_back(f);
@@ -139,7 +139,7 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
          "MISC:AVSyncDelay is missing: the step takes its default 0"},
         {model, LineStarting(board.Read(model), "u8KeyCode_1"), "warning", "value",
          "u8KeyCode_1: 9 items for a member of 8: the last 1 are ignored"},
-        {"/Customer/DLC/DLC.ini", 2, "error", "long-line", "line of 1102 characters"},
+        {"/Customer/DLC/DLC.ini", 3, "error", "syntax", "syntax error ('no value here')"},
         {"/config/pcmode/PcModeTimingTable.ini", LineStarting(pcmodeBefore, "#@CRC"), "error",
          "trailer", "restores /CustomerBackup/pcmode/PcModeTimingTable.ini over this file"},
         {"/CustomerBackup/DLC/DLC.ini", 1, "warning", "backup", "differs from /config/DLC/DLC.ini"},

@@ -21,12 +21,12 @@ struct Finding {
     int line = 0;      // 1-based; 0 when no line applies
     Severity severity = Severity::kNote;
     std::string
-        kind;  // "value", "unknown-key", "missing-key", "long-line", "trailer", "backup", "fatal"
+        kind;  // "value", "unknown-key", "missing-key", "syntax", "trailer", "backup", "fatal"
     std::string key;  // "section:key" where one applies
     std::string message;
 };
 
-// One file's lines as iniparser reads them (keys lower-cased).
+// One file's lines as the library's reader reads them (keys lower-cased).
 struct IniText {
     struct Entry {
         std::string key;      // "section:key", lower case
@@ -38,14 +38,11 @@ struct IniText {
     int lines = 0;
     std::vector<Entry> entries;
     std::map<std::string, int> sectionLines;        // lower-case section -> line
-    std::vector<std::pair<int, size_t>> longLines;  // line, length
+    std::vector<std::pair<int, std::string>> problems;  // why it does not load: line, what
     int LineOf(const std::string& key) const;       // 0 when absent
     // The line of the key's section, else 1.
     int PlaceFor(const std::string& key) const;
 };
-// Longest line iniparser loads (measured with Debian's 4.1: a line of 1023
-// characters and its newline fail the whole file).
-constexpr size_t kMaxLineLength = 1022;
 IniText ReadIniText(const std::string& realPath);
 std::string Lower(const std::string& s);
 

@@ -1,4 +1,4 @@
-// The lint's file checks: lines too long to load, checksum trailers, and
+// The lint's file checks: files that do not load, checksum trailers, and
 // backups that are not copies of their files.
 #include <algorithm>
 #include <cctype>
@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "IniReader.h"
+#include "IniparserCompat.h"
 #include "Lint.h"
 #include "SystemInfo.h"
 
@@ -15,13 +17,6 @@ namespace fs = std::filesystem;
 namespace tool {
 namespace lint {
 namespace {
-
-std::string Trim(const std::string& s) {
-    const size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return std::string();
-    const size_t b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
-}
 
 bool ReadBytes(const std::string& path, std::string* out) {
     std::ifstream in(path, std::ios::binary);
@@ -71,35 +66,19 @@ int IniText::PlaceFor(const std::string& key) const {
 IniText ReadIniText(const std::string& realPath) {
     IniText t;
     std::string bytes;
-    if (!ReadBytes(realPath, &bytes)) return t;
+    if (!ini::ReadBytes(realPath, &bytes, nullptr)) return t;
     t.read = true;
-    std::string section, sectionShown;
-    int number = 0;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find('\n', pos);
-        if (end == std::string::npos) end = bytes.size();
-        const std::string raw = bytes.substr(pos, end - pos);
-        pos = end + 1;
-        ++number;
-        t.lines = number;
-        if (raw.size() > kMaxLineLength) t.longLines.emplace_back(number, raw.size());
-        const std::string line = Trim(raw);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line[0] == '[') {
-            const size_t close = line.find(']');
-            sectionShown =
-                Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            section = Lower(sectionShown);
-            t.sectionLines.emplace(section, number);
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string name = Trim(line.substr(0, eq));
-        if (name.empty()) continue;
-        t.entries.push_back({section + ":" + Lower(name), name, sectionShown, number});
+    const ini::Reading r = ini::Parse(bytes.data(), bytes.size(), true);
+    iniparser_freedict(r.dict);
+    t.lines = r.physicalLines;
+    for (const ini::Occurrence& o : r.occurrences) {
+        if (o.section)
+            t.sectionLines.emplace(o.key, o.line);
+        else
+            t.entries.push_back({o.key, o.written, o.sectionWritten, o.line});
     }
+    for (const ini::Reading::Problem& p : r.problems)
+        t.problems.push_back({p.line, p.what + (p.text.empty() ? "" : " ('" + p.text + "')")});
     return t;
 }
 
@@ -139,12 +118,9 @@ void CheckFiles(const std::string& userRoot, const Run& run, std::map<std::strin
 
     for (const std::string& file : IniFilesOfTree(userRoot)) {
         IniText& text = texts[file] = ReadIniText(root + file);
-        for (const auto& [line, length] : text.longLines)
-            out->push_back({file, line, Severity::kError, "long-line", "",
-                            "line of " + std::to_string(length) + " characters, longer than the " +
-                                std::to_string(kMaxLineLength) +
-                                " iniparser reads: the whole file does not load" +
-                                LoadConsequence(file, run)});
+        for (const auto& [line, what] : text.problems)
+            out->push_back({file, line, Severity::kError, "syntax", "",
+                            what + ": the whole file does not load" + LoadConsequence(file, run)});
 
         const bool isBackup = file.compare(0, 16, "/CustomerBackup/") == 0;
         if (isBackup) {

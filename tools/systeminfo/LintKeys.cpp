@@ -136,9 +136,9 @@ std::string FatalText(const Run& run) {
 void ReportFatal(const Run& run, std::map<std::string, IniText>& texts, std::vector<Finding>* out) {
     if (run.last == Run::Last::kLoad) {
         const Load& l = run.loads[run.lastIndex];
-        // A file with a line too long to load has that finding already.
+        // A file that does not load says why in a finding of its own.
         auto t = texts.find(l.file);
-        if (t != texts.end() && !t->second.longLines.empty()) return;
+        if (t != texts.end() && !t->second.problems.empty()) return;
         // The key that named the file, when one did.
         for (size_t i = run.reads.size(); i-- > 0;) {
             const Read& r = run.reads[i];

@@ -101,7 +101,7 @@ class Recorder : public ini::Watcher {
 public:
     Recorder(Run* run, CapturedStdout* output) : run_(run), output_(output) {}
 
-    void Loaded(const char* boardPath, const dictionary* d) override {
+    void Loaded(const char* boardPath, const dictionary* d, const std::vector<int>&) override {
         std::lock_guard<std::mutex> lock(mutex_);
         if (d != nullptr) files_[d] = boardPath;
         run_->loads.push_back(Load{boardPath, d != nullptr, afterStartUp_});

@@ -1,0 +1,89 @@
+// The INI reader against Debian's iniparser_load, slot by slot, on every
+// input whose lines fit that parser's buffer: the same failure, or the same
+// entries, values, hashes, slot order and storage size. Every input also
+// checks the reader's own promises: its line table names the line of each
+// entry's last occurrence, and asking for the occurrences changes nothing.
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "IniReader.h"
+#include "IniparserCompat.h"
+
+namespace {
+
+int Quiet(const char*, ...) { return 0; }
+
+// True when iniparser's 1024-byte line buffer holds every line it would
+// read: each run of lines continued with '\', together with the line that
+// ends it, stays well under the buffer (the raw bytes bound what it keeps).
+bool FitsReferenceBuffer(const std::string& bytes) {
+    size_t run = 0;
+    for (size_t pos = 0; pos < bytes.size();) {
+        size_t end = bytes.find('\n', pos);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        run += end - pos;
+        if (run > 1000) return false;
+        size_t last = end;
+        while (last > pos && std::strchr(" \t\r\n\v\f", bytes[last - 1]) != nullptr) --last;
+        const bool continued = last > pos && bytes[last - 1] == '\\';
+        if (!continued) run = 0;
+        pos = end;
+    }
+    return true;
+}
+
+void SameDictionary(const dictionary* a, const dictionary* b) {
+    FUZZ_CHECK(a->n == b->n);
+    FUZZ_CHECK(a->size == b->size);
+    for (ssize_t i = 0; i < a->size; ++i) {
+        FUZZ_CHECK((a->key[i] == nullptr) == (b->key[i] == nullptr));
+        if (a->key[i] == nullptr) continue;
+        FUZZ_CHECK(std::strcmp(a->key[i], b->key[i]) == 0);
+        FUZZ_CHECK(a->hash[i] == b->hash[i]);
+        FUZZ_CHECK((a->val[i] == nullptr) == (b->val[i] == nullptr));
+        if (a->val[i] != nullptr) FUZZ_CHECK(std::strcmp(a->val[i], b->val[i]) == 0);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Setup();
+    fuzz::Root();
+    iniparser_set_error_callback(Quiet);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    ini::Reading plain = ini::Parse(bytes.data(), bytes.size(), false);
+    ini::Reading detailed = ini::Parse(bytes.data(), bytes.size(), true);
+
+    FUZZ_CHECK((plain.dict == nullptr) == (detailed.dict == nullptr));
+    FUZZ_CHECK((plain.dict == nullptr) == !plain.problems.empty());
+    if (plain.dict != nullptr) {
+        SameDictionary(plain.dict, detailed.dict);
+        FUZZ_CHECK(plain.lines == detailed.lines);
+        FUZZ_CHECK(plain.lines.size() == static_cast<size_t>(plain.dict->n));
+        for (int slot = 0; slot < plain.dict->n; ++slot) {
+            int line = 0;
+            for (const ini::Occurrence& o : detailed.occurrences)
+                if (o.key == plain.dict->key[slot]) line = o.line;
+            FUZZ_CHECK(line == plain.lines[slot]);
+            FUZZ_CHECK(line >= 1 && line <= plain.physicalLines);
+        }
+    }
+
+    if (FitsReferenceBuffer(bytes)) {
+        fuzz::WriteFile("/config/r.ini", bytes);
+        dictionary* ref = iniparser_load(fuzz::Path("/config/r.ini").c_str());
+        FUZZ_CHECK((ref == nullptr) == (plain.dict == nullptr));
+        if (ref != nullptr) SameDictionary(ref, plain.dict);
+        iniparser_freedict(ref);
+    }
+    iniparser_freedict(plain.dict);
+    iniparser_freedict(detailed.dict);
+    return 0;
+}

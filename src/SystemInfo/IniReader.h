@@ -1,0 +1,68 @@
+// The set's INI reader. It builds the dictionary Debian's iniparser_load 4.1
+// builds (same entries, values and slot order, the same failures), with no
+// limit on the length of a line, in time linear in the file, and it knows
+// the line each entry came from.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+typedef struct _dictionary_ dictionary;
+
+namespace ini {
+
+// One line of the file that set an entry: a section line or a key line,
+// with the lines that continue it ('\' at the end).
+struct Occurrence {
+    bool section = false;
+    std::string key;             // as stored: "section" or "section:key", lower case
+    std::string written;         // the key as written; empty for a section line
+    std::string sectionWritten;  // its section as written
+    std::string value;           // as stored; empty for a section line
+    int line = 0;                // first physical line, 1-based
+    int lastLine = 0;
+    size_t begin = 0;  // file offset of the first line
+    size_t end = 0;    // file offset just past the text of the last line
+    // The line as the parser saw it (continued lines joined, blanks at the
+    // end cut) and where its value stands in it, quotes included; an empty
+    // value is an empty span at the place where one would stand.
+    std::string text;
+    size_t valueBegin = 0, valueEnd = 0;
+};
+
+struct Reading {
+    dictionary* dict = nullptr;  // null when the file does not load; the caller frees it
+    std::vector<int> lines;      // per slot of dict: the line of the entry it holds
+    // Filled when asked for: every section and key line in file order, also
+    // when the file does not load.
+    std::vector<Occurrence> occurrences;
+    // Why the file does not load: "syntax error" or "NUL byte", with a line.
+    struct Problem {
+        int line;
+        std::string what;
+        std::string text;  // the line the parser saw
+    };
+    std::vector<Problem> problems;
+    int physicalLines = 0;
+};
+
+// Parses bytes as a whole file.
+Reading Parse(const char* data, size_t size, bool withOccurrences);
+
+// Reads a regular file whole: false, with the reason, when it cannot be
+// opened, is not a regular file or cannot be read.
+bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why);
+
+// Reads and parses a file (a real path); the reasons it does not load are
+// in problems, or in *why when it could not be read.
+Reading ReadFile(const std::string& realPath, bool withOccurrences, std::string* why);
+
+// The reasons a reading failed, one line each, as the library logs them.
+std::string ProblemText(const std::string& realPath, const Reading& r);
+
+// Test hook: called with the real path at the start of every Load (null to stop).
+using LoadHook = void (*)(const char* realPath);
+void SetLoadHookForTest(LoadHook hook);
+
+}  // namespace ini

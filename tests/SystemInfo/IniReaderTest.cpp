@@ -1,0 +1,225 @@
+// The INI reader: the rules of Debian's iniparser_load 4.1, one row each,
+// checked against the expected dictionary and against iniparser_load itself;
+// then what it does beyond: lines of any length, each entry's line, files
+// that are not regular.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BoardTree.h"
+#include "IniAccess.h"
+#include "IniReader.h"
+
+namespace {
+
+int Quiet(const char*, ...) { return 0; }
+
+// The dictionary slot by slot: "key=value", "key" for a section entry.
+std::string Render(const dictionary* d) {
+    if (d == nullptr) return "FAIL";
+    std::string out;
+    bool first = true;
+    for (ssize_t i = 0; i < d->size; ++i) {
+        if (d->key[i] == nullptr) continue;
+        if (!first) out += '|';
+        first = false;
+        out += d->key[i];
+        if (d->val[i] != nullptr) out += std::string("=") + d->val[i];
+    }
+    return out;
+}
+
+struct Rule {
+    const char* name;
+    std::string text;
+    const char* dict;  // Render of the dictionary, "FAIL" when it does not load
+};
+
+const Rule kRules[] = {
+    {"empty file", "", ""},
+    {"blank and comment lines", "\n  \n\t\n; one\n# two\n   ; three\n", ""},
+    {"section entry before its keys", "[Main]\nKey = v\n", "main|main:key=v"},
+    {"section name stripped and lower-cased", "[  Mixed Case ]\nk=1\n", "mixed case|mixed case:k=1"},
+    {"section line needs its closing bracket last", "[s]\n[t]x = 1\n", "s|s:[t]x=1"},
+    {"first ']' ends the name", "[a]b]\nk=1\n", "a|a:k=1"},
+    {"'[]' keeps the section, cut to one character", "[panel]\n[]\nk=1\n", "panel|p|p:k=1"},
+    {"'[]' before any section makes an empty entry", "[]\nk=1\n", "|:k=1"},
+    {"key before any section", "top = 1\n[s]\n", ":top=1|s"},
+    {"key and value blanks stripped", "[s]\n  Spaced Key \t=\t  value with  blanks  \n",
+     "s|s:spaced key=value with  blanks"},
+    {"inline comments cut an unquoted value", "[s]\na = 1 ; one\nb = 2# two\nc = x;y#z\n",
+     "s|s:a=1|s:b=2|s:c=x"},
+    {"double quotes keep blanks and comment characters", "[s]\na = \" x ; y # \" trailing\n",
+     "s|s:a= x ; y # "},
+    {"single quotes likewise", "[s]\na = ' q \" ; '\n", "s|s:a= q \" ; "},
+    {"a quoted value ends at its first closing quote", "[s]\na = \"x\"y\"\n", "s|s:a=x"},
+    {"an unclosed quote runs to the end of the line", "[s]\na = \"open ; value\n",
+     "s|s:a=open ; value"},
+    {"empty quotes are an empty value", "[s]\na = \"\"\nb = ''\nc = \"\" ; note\n",
+     "s|s:a=|s:b=|s:c="},
+    {"a lone quote is the value", "[s]\na = \"\nb = '\n", "s|s:a=\"|s:b='"},
+    {"quotes not at the start are kept", "[s]\na = x \"y\"\nb = \"\"z\n",
+     "s|s:a=x \"y\"|s:b=\"\"z"},
+    {"key without a value", "[s]\na =\nb = ;c\nc = #d\nd=\n", "s|s:a=|s:b=|s:c=|s:d="},
+    {"'=' inside a value", "[s]\na == 3\nb = x=y\n", "s|s:a== 3|s:b=x=y"},
+    {"line without '=' is a syntax error", "[s]\nnot a pair\n", "FAIL"},
+    {"line starting with '=' is a syntax error", "[s]\n= 5\n", "FAIL"},
+    {"a syntax error anywhere fails the file", "[s]\na=1\noops\nb=2\n", "FAIL"},
+    {"continuation joins lines", "[s]\na = one \\\n  two \\\nthree\n", "s|s:a=one   two three"},
+    {"continuation of a comment", "[s]\n; note \\\na = 1\nb = 2\n", "s|s:b=2"},
+    {"lone backslash line is dropped", "[s]\n\\\na = 1\n", "s|s:a=1"},
+    {"continuation into the end of the file is dropped", "[s]\na = 1\nb = 2 \\\n", "s|s:a=1"},
+    {"continuation over a blank line ends there", "[s]\na = 1 \\\n\nb = 2\n", "s|s:a=1|s:b=2"},
+    {"CR LF line ends", "[s]\r\na = 1\r\nb = \"q\"\r\n", "s|s:a=1|s:b=q"},
+    {"CR alone does not end a line", "[s]\na = 1\rb = 2\n", "s|s:a=1\rb = 2"},
+    {"tabs and other blanks", "\t[s]\t\n\ta\t=\t1\t\n\vb\f=\f2\v\n", "s|s:a=1|s:b=2"},
+    {"keys lower-cased, values kept", "[S]\nKeY = VaLuE\n", "s|s:key=VaLuE"},
+    {"duplicate key: the last wins, in the first slot", "[s]\na = 1\nb = 2\nA = 3\n",
+     "s|s:a=3|s:b=2"},
+    {"section seen twice keeps its slot", "[s]\na = 1\n[t]\n[S]\nb = 2\n", "s|s:a=1|t|s:b=2"},
+    {"section entry and key of the same name share a slot", "[a:b]\n[a]\nb = 1\n", "a:b=1|a"},
+    {"last line without a line break", "[s]\na = 1", "s|s:a=1"},
+    {"one character at the end without a line break is skipped", "[s]\na = 1\nx", "s|s:a=1"},
+    {"UTF-8 passes through", "[Café]\nKëy = välue\n", "café|café:këy=välue"},
+    {"NUL in a line fails the file", std::string("[s]\na = 1\0 2\nb = 3\n", 20), "FAIL"},
+    {"NUL in the unterminated last line cuts it", std::string("[s]\na = 12\0tail", 15),
+     "s|s:a=12"},
+    {"NUL within the first two characters skips the line",
+     std::string("[s]\nx\0junk\n\0more\na=1\n", 21), "s|s:a=1"},
+};
+
+class IniReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { iniparser_set_error_callback(Quiet); }
+    void TearDown() override { iniparser_set_error_callback(nullptr); }
+    testsupport::BoardTree board;
+};
+
+TEST_F(IniReaderTest, ReadsEveryRuleAsTheLibraryDoes) {
+    for (const Rule& rule : kRules) {
+        SCOPED_TRACE(rule.name);
+        ini::Reading r = ini::Parse(rule.text.data(), rule.text.size(), false);
+        EXPECT_EQ(Render(r.dict), rule.dict);
+        EXPECT_EQ(r.dict == nullptr, !r.problems.empty());
+        board.Write("/config/rule.ini", rule.text);
+        dictionary* ref = iniparser_load(board.Path("/config/rule.ini").c_str());
+        EXPECT_EQ(Render(ref), Render(r.dict)) << "differs from iniparser_load";
+        if (ref != nullptr && r.dict != nullptr) {
+            EXPECT_EQ(ref->size, r.dict->size);
+        }
+        iniparser_freedict(ref);
+        iniparser_freedict(r.dict);
+    }
+}
+
+// Lines past iniparser's 1023 characters, one physical line or joined:
+// the library refuses the whole file, the reader loads it.
+TEST_F(IniReaderTest, LinesOfAnyLength) {
+    std::string channel;
+    for (int i = 0; i < 386; ++i) channel += (i ? ", " : "{") + std::to_string(1000 + i);
+    channel += "}";
+    const std::string joined = "[g]\nb = {1, \\\n" + std::string(600, '2') + ", \\\n" +
+                               std::string(600, '3') + "}\n";
+    for (const std::string& text : {"[g]\nr = " + channel + "\n", joined}) {
+        board.Write("/config/long.ini", text);
+        ASSERT_EQ(iniparser_load(board.Path("/config/long.ini").c_str()), nullptr);
+        dictionary* d = ini::Load("/config/long.ini");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->n, 2);
+        EXPECT_GT(std::string(d->val[1]).size(), 1100u);
+        iniparser_freedict(d);
+    }
+    dictionary* d = ini::Load("/config/long.ini");
+    EXPECT_EQ(std::string(ini::GetString(d, "g:b", "")),
+              "{1, " + std::string(600, '2') + ", " + std::string(600, '3') + "}");
+    iniparser_freedict(d);
+}
+
+TEST_F(IniReaderTest, StorageGrowsAsTheLibrarysDoes) {
+    for (int keys : {127, 128, 129, 1000}) {
+        std::string text = "[s]\n";
+        for (int i = 1; i < keys; ++i) text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+        ini::Reading r = ini::Parse(text.data(), text.size(), false);
+        board.Write("/config/n.ini", text);
+        dictionary* ref = iniparser_load(board.Path("/config/n.ini").c_str());
+        ASSERT_NE(r.dict, nullptr);
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(r.dict->n, keys);
+        EXPECT_EQ(r.dict->size, ref->size) << keys;
+        EXPECT_EQ(Render(r.dict), Render(ref));
+        // The dictionary takes further keys through the library's own calls.
+        EXPECT_EQ(iniparser_set(r.dict, "s:added", "x"), 0);
+        EXPECT_STREQ(iniparser_getstring(r.dict, "s:added", nullptr), "x");
+        iniparser_freedict(ref);
+        iniparser_freedict(r.dict);
+    }
+}
+
+// Each slot's line is where its last occurrence starts; a continued value
+// starts on its key's line.
+TEST_F(IniReaderTest, EachEntryKnowsItsLine) {
+    const std::string text =
+        "; head\n"          // 1
+        "[s]\n"             // 2
+        "a = 1\n"           // 3
+        "\n"                // 4
+        "b = {1, \\\n"      // 5
+        "     2}\n"         // 6
+        "A = 3\n"           // 7
+        "[t]\n"             // 8
+        "c = x ; note\n";   // 9
+    ini::Reading r = ini::Parse(text.data(), text.size(), true);
+    ASSERT_NE(r.dict, nullptr);
+    EXPECT_EQ(Render(r.dict), "s|s:a=3|s:b={1,      2}|t|t:c=x");
+    EXPECT_EQ(r.lines, (std::vector<int>{2, 7, 5, 8, 9}));
+    EXPECT_EQ(r.physicalLines, 9);
+    ASSERT_EQ(r.occurrences.size(), 6u);
+    const ini::Occurrence& b = r.occurrences[2];
+    EXPECT_EQ(b.key, "s:b");
+    EXPECT_EQ(b.line, 5);
+    EXPECT_EQ(b.lastLine, 6);
+    const ini::Occurrence& dupe = r.occurrences[3];
+    EXPECT_EQ(dupe.written, "A");
+    EXPECT_EQ(dupe.sectionWritten, "s");
+    const ini::Occurrence& c = r.occurrences[5];
+    EXPECT_EQ(c.text.substr(c.valueBegin, c.valueEnd - c.valueBegin), "x");
+    EXPECT_EQ(text.substr(c.begin, c.end - c.begin), "c = x ; note");
+}
+
+TEST_F(IniReaderTest, FailuresNameTheFileAndLine) {
+    board.Write("/config/bad.ini", "[s]\na = 1\nb = 2 \\\nstill b\nbroken line\n");
+    const std::string real = board.Path("/config/bad.ini");
+    std::string why;
+    ini::Reading r = ini::ReadFile(real, false, &why);
+    EXPECT_EQ(r.dict, nullptr);
+    EXPECT_EQ(ini::ProblemText(real, r),
+              "iniparser: syntax error in " + real + " (5):\n-> broken line\n");
+    board.Write("/config/nul.ini", std::string("[s]\na = 1\0\n", 11));
+    r = ini::ReadFile(board.Path("/config/nul.ini"), false, &why);
+    EXPECT_EQ(ini::ProblemText(board.Path("/config/nul.ini"), r),
+              "iniparser: NUL byte in " + board.Path("/config/nul.ini") + " (2)\n");
+}
+
+// A directory, a FIFO or a device never loads, and never blocks.
+TEST_F(IniReaderTest, OnlyRegularFilesLoad) {
+    board.Write("/config/dir/x.ini", "[s]\n");
+    ASSERT_EQ(mkfifo(board.Path("/config/fifo.ini").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", board.Path("/config/zero.ini").c_str()), 0);
+    board.Write("/config/target.ini", "[s]\na = 1\n");
+    ASSERT_EQ(symlink("target.ini", board.Path("/config/link.ini").c_str()), 0);
+    for (const char* path : {"/config/dir", "/config/fifo.ini", "/config/zero.ini"}) {
+        std::string why;
+        EXPECT_EQ(ini::ReadFile(board.Path(path), false, &why).dict, nullptr) << path;
+        EXPECT_EQ(why, "not a regular file") << path;
+        EXPECT_EQ(ini::Load(path), nullptr) << path;
+    }
+    dictionary* d = ini::Load("/config/link.ini");
+    EXPECT_STREQ(ini::GetString(d, "s:a", nullptr), "1");
+    iniparser_freedict(d);
+}
+
+}  // namespace
