@@ -319,6 +319,8 @@ bool PrepareBoard(const std::string& root, const BoardAnswers& answers, std::str
         }
         if (!BuildOverlay(g_userRoot, *answers.cmdline, error)) return false;
         setenv("SYSTEMINFO_ROOT", g_overlay.c_str(), 1);
+        // The overlay's entries are links into the user's root.
+        setenv("SYSTEMINFO_ROOT_FENCE", g_userRoot.c_str(), 1);
     } else if (!root.empty()) {
         setenv("SYSTEMINFO_ROOT", g_userRoot.c_str(), 1);
     }
