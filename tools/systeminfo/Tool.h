@@ -133,5 +133,7 @@ extern const Command kDiffCommand;
 extern const Command kParamCommand;
 extern const Command kLintCommand;
 extern const Command kReportCommand;
+extern const Command kShowCommand;
+extern const Command kGetCommand;
 
 }  // namespace tool

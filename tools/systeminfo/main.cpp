@@ -11,7 +11,7 @@ namespace {
 const tool::Command* const kCommands[] = {
     &tool::kRunCommand,   &tool::kCheckCommand,  &tool::kCrcCommand,  &tool::kParamCommand,
     &tool::kSetCommand,   &tool::kTunersCommand, &tool::kDiffCommand,  &tool::kLintCommand,
-    &tool::kReportCommand,
+    &tool::kReportCommand, &tool::kShowCommand,  &tool::kGetCommand,
 };
 
 void PrintUsage(std::FILE* out) {
