@@ -107,9 +107,6 @@ public:
     VAPI_BOOL SetOverDriverBinFlag();
     VAPI_BOOL SetUseCustomerScreenMuteColorFlag();
     VAPI_BOOL LoadOverDriverBinInfo();
-    // Overdrive blocks of the last LoadOverDriverBinInfo (2D/3D, main/second);
-    // owned here so that they end with the object.
-    std::unique_ptr<OD_TABLE_t[]> m_pOd2DMain, m_pOd2DSecond, m_pOd3DMain, m_pOd3DSecond;
 
     // ---- integrity: checksum trailer, start-up check, edits, USB update ----
     // Checksum trailer "#@CRC=0x" + 4 hex digits at the end of an INI file.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "AtomicFile.h"
 #include "BoardRoot.h"
 #include "Fatal.h"
 #include "IniAccess.h"
@@ -39,7 +40,7 @@ enum class EdidFile { kOpenFailed, kShort, kRead };
 // Reads the first size bytes of a raw EDID image. Only the length is
 // checked; a short file leaves data as it was.
 EdidFile ReadEdidFile(const char* path, U8* data, size_t size) {
-    std::FILE* f = std::fopen(BoardPath(path).c_str(), "r");
+    std::FILE* f = OpenRegularFile(BoardPath(path), "r");
     if (f == nullptr) return EdidFile::kOpenFailed;
     U8 buffer[kHdmiEdidSize] = {};
     const size_t got = std::fread(buffer, 1, size, f);

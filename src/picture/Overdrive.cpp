@@ -4,11 +4,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "AtomicFile.h"
 #include "BoardRoot.h"
 #include "Fatal.h"
 #include "IniAccess.h"
 #include "SystemInfo.h"
+#include "picture/Overdrive.h"
 #include "sdk/vapi_syscfg_fetch.h"
 
 namespace {
@@ -25,9 +28,17 @@ constexpr size_t kFlagsAt = 34;
 constexpr U8 kThreeChannels = 0x01;
 constexpr U8 kNoSecondTables = 0xFE;
 
-std::unique_ptr<OD_TABLE_t[]> NewBlock(unsigned count) {
-    std::unique_ptr<OD_TABLE_t[]> block(new (std::nothrow) OD_TABLE_t[count]());
-    if (!block) FatalError(kLoadOverDriverBinInfo, kLineAlloc);
+// Every block handed to the SDK, which may keep the pointer: never released,
+// and listed here so that they stay reachable (no leak reported).
+std::vector<const OD_TABLE_t*>& HandedOver() {
+    static std::vector<const OD_TABLE_t*>* blocks = new std::vector<const OD_TABLE_t*>();
+    return *blocks;
+}
+
+OD_TABLE_t* NewBlock(unsigned count) {
+    OD_TABLE_t* block = new (std::nothrow) OD_TABLE_t[count]();
+    if (block == nullptr) FatalError(kLoadOverDriverBinInfo, kLineAlloc);
+    HandedOver().push_back(block);
     return block;
 }
 
@@ -75,7 +86,7 @@ VAPI_BOOL SystemInfo::LoadOverDriverBinInfo() {
         std::puts("Can't open OverDriver bin file!");
         return 0;
     }
-    std::FILE* f = std::fopen(BoardPath(path).c_str(), "rb");
+    std::FILE* f = OpenRegularFile(BoardPath(path), "rb");
     if (f == nullptr) {
         std::puts("OverDriver Bin file open error");
         return 1;
@@ -88,22 +99,20 @@ VAPI_BOOL SystemInfo::LoadOverDriverBinInfo() {
     const U8 count3D = header[kCount3DAt];
     const U8 flags = header[kFlagsAt];
 
-    // Kept by the object: a later load replaces them, the destructor frees them.
-    m_pOd2DMain = NewBlock(count2D);
-    m_pOd2DSecond = NewBlock(count2D);
-    m_pOd3DMain = NewBlock(count3D);
-    m_pOd3DSecond = NewBlock(count3D);
-    ReadEntries(f, count2D, flags, m_pOd2DMain.get(), m_pOd2DSecond.get());
-    ReadEntries(f, count3D, flags, m_pOd3DMain.get(), m_pOd3DSecond.get());
+    // Handed to the SDK and never released: it may keep the pointers.
+    OD_TABLE_t* main2D = NewBlock(count2D);
+    OD_TABLE_t* second2D = NewBlock(count2D);
+    OD_TABLE_t* main3D = NewBlock(count3D);
+    OD_TABLE_t* second3D = NewBlock(count3D);
+    ReadEntries(f, count2D, flags, main2D, second2D);
+    ReadEntries(f, count3D, flags, main3D, second3D);
     std::fclose(f);
 
-    OD_TABLE_t* block = m_pOd2DMain.get();
-    vapi_syscfg_fetch::Set2DOverDriverTableCfg(&block, count2D, 0);
-    block = m_pOd2DSecond.get();
-    vapi_syscfg_fetch::Set2DSecondOverDriverTableCfg(&block, count2D, 0);
-    block = m_pOd3DMain.get();
-    vapi_syscfg_fetch::Set3DOverDriverTableCfg(&block, count3D, 0);
-    block = m_pOd3DSecond.get();
-    vapi_syscfg_fetch::Set3DSecondOverDriverTableCfg(&block, count3D, 0);
+    vapi_syscfg_fetch::Set2DOverDriverTableCfg(&main2D, count2D, 0);
+    vapi_syscfg_fetch::Set2DSecondOverDriverTableCfg(&second2D, count2D, 0);
+    vapi_syscfg_fetch::Set3DOverDriverTableCfg(&main3D, count3D, 0);
+    vapi_syscfg_fetch::Set3DSecondOverDriverTableCfg(&second3D, count3D, 0);
     return 1;
 }
+
+std::vector<const OD_TABLE_t*> OverdriveBlocksHandedOver() { return HandedOver(); }

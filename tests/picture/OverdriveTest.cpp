@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "PictureFixture.h"
+#include "picture/Overdrive.h"
 
 namespace {
 
@@ -137,16 +138,29 @@ TEST_F(OverdriveTest, ShortFileLeavesMissingTablesZeroWithTheHeaderCounts) {
     for (Block b : {k2DMain, k2DSecond, k3DMain, k3DSecond}) EXPECT_TRUE(Tables(b).empty());
 }
 
-TEST_F(OverdriveTest, BlocksStayOwnedByTheObject) {
+TEST_F(OverdriveTest, BlocksHandedOverOutliveASecondLoadAndTheObject) {
+    // The SDK may keep the pointers it was given: a second load and the
+    // object's end must leave every block as it was handed over (a freed
+    // block is a use after free under the address sanitizer).
+    const size_t before = OverdriveBlocksHandedOver().size();
     std::vector<uint8_t> file = Header(1, 1, 2);
     Append(file, Channel(1056, 1));
     Append(file, Channel(1056, 2));
     Load(file);
-    ASSERT_NE(si->m_pOd3DMain, nullptr);
-    EXPECT_EQ(Part(si->m_pOd3DMain[0].u8Channel1, 1056), Channel(1056, 2));
-    // A second load replaces the blocks; the object frees the last ones (leak check).
-    Load(file);
-    EXPECT_EQ(Part(si->m_pOd2DMain[0].u8Channel1, 1056), Channel(1056, 1));
+    std::vector<OD_TABLE_t> sent = Tables(k3DMain);
+    std::vector<uint8_t> other = Header(1, 1, 2);
+    Append(other, Channel(1056, 7));
+    Append(other, Channel(1056, 8));
+    Load(other);
+    delete si;
+    si = SystemInfo::GetInstance();
+
+    const std::vector<const OD_TABLE_t*> blocks = OverdriveBlocksHandedOver();
+    ASSERT_EQ(blocks.size(), before + 8);
+    const OD_TABLE_t* first3D = blocks[before + 2];
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::memcmp(first3D, &sent[0], sizeof(OD_TABLE_t)), 0);
+    EXPECT_EQ(Part(blocks[before + 4]->u8Channel1, 1056), Channel(1056, 7));
 }
 
 TEST_F(OverdriveTest, NoFileNameOrNoFileCallsNothing) {
