@@ -1,5 +1,5 @@
-// The picture files of the example board load whole: a line over iniparser's
-// limit, a wrong file length or a bad value would show here first.
+// The picture files of the example board load whole: a wrong file length or
+// a bad value would show here first.
 #include "PictureFixture.h"
 
 namespace {
@@ -54,6 +54,50 @@ TEST_F(ExampleBoardPictureTest, EveryPictureStepFindsItsData) {
     si->SetColorMatrix();
     EXPECT_EQ(Only("vapi_pql::SetColorMatrix").args.at(0).As<VAPI_COLOR_MATRIX>().tSDTVYuv2rgb[3],
               -0x341);
+}
+
+// The panel INI holds every gamma channel whole, 386 entries on a line of
+// over 1,100 characters; a model that takes its tables from the INI hands
+// all of them to the SDK in the start-up.
+TEST(ExampleBoardGammaTest, StartUpHandsTheSdkEveryEntryOfEachChannel) {
+    testsupport::BoardTree board;
+    board.CopyExampleBoard();
+    testsupport::SavedRecord record(testsupport::SavedRecord::kFreeStrings);
+    sdkstub::Reset();
+    SystemInfo* si = SystemInfo::GetInstance();
+    std::string model = "/config/model/Customer_KR55.ini", key = "GAMMA_BIN:bGammaBinFlags",
+                value = "0";
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(si->IniSetStr(&model[0], &key[0], &value[0]), 1);
+    ASSERT_EQ(si->SetSystemInfo(), 1);
+    testing::internal::GetCapturedStdout();
+
+    dictionary* panel = ini::Load("/config/panel/PNL_KR55_1920x1080.ini");
+    ASSERT_NE(panel, nullptr);
+    const std::vector<GAMMA_TABLE_t> tables =
+        testsupport::OnlyCall("vapi_syscfg_fetch::SetGammaTableCfg").args.at(0).AsArray<GAMMA_TABLE_t>();
+    ASSERT_EQ(tables.size(), 3u);
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const U8* channels[] = {tables[t].u8RedTable, tables[t].u8GreenTable,
+                                tables[t].u8BlueTable};
+        for (int c = 0; c < 3; ++c) {
+            const std::string k =
+                "gamma_table_" + std::to_string(t) + ":parameter_" + "rgb"[c];
+            std::string list = ini::GetString(panel, k.c_str(), "");
+            ASSERT_GT(list.size(), 1100u) << k;
+            std::vector<int> written;
+            for (size_t pos = 1; pos < list.size(); pos = list.find(',', pos) + 1) {
+                written.push_back(std::stoi(list.substr(pos), nullptr, 16));
+                if (list.find(',', pos) == std::string::npos) break;
+            }
+            ASSERT_EQ(written.size(), 386u) << k;
+            for (size_t i = 0; i < written.size(); ++i)
+                ASSERT_EQ(channels[c][i], written[i]) << k << "[" << i << "]";
+            EXPECT_EQ(channels[c][385], 0xFF) << k;
+        }
+    }
+    iniparser_freedict(panel);
+    delete si;
 }
 
 // The host tool lists every picture record of the run member by member.
