@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, through apt-get, only when missing.
-#   scripts/setup.sh          host build and tests
+# Installs what the build needs, through apt-get, only when missing.
+#   scripts/setup.sh          building and running the tool (scripts/run.sh)
 #   scripts/setup.sh --arm    also the armhf cross toolchain, qemu and armhf libraries
+#   scripts/setup.sh --test   everything the test command needs (scripts/test.sh)
 set -euo pipefail
 
-want_arm=0
-[ "${1:-}" = "--arm" ] && want_arm=1
+want_arm=0 want_test=0
+case ${1:-} in
+    --arm) want_arm=1 ;;
+    --test) want_arm=1 want_test=1 ;;
+    '') ;;
+    *) echo "usage: scripts/setup.sh [--arm|--test]" >&2; exit 2 ;;
+esac
 
+# help2man makes the tool's manual page at build time.
+build_pkgs=(g++ cmake make libiniparser-dev nlohmann-json3-dev help2man)
 # libclang-rt-dev holds clang's sanitizer and fuzzer runtimes, which clang
 # only recommends; valgrind runs the tool under memcheck; chromium renders the
-# report page in its test.
-host_pkgs=(g++ cmake make pkg-config libiniparser-dev nlohmann-json3-dev libgtest-dev
-           googletest libbenchmark-dev clang libclang-rt-dev valgrind chromium)
+# report page in its test; pkg-config builds the pkg-config consumer.
+test_pkgs=(libgtest-dev googletest libbenchmark-dev clang libclang-rt-dev valgrind chromium
+           pkg-config)
 arm_pkgs=(g++-arm-linux-gnueabihf qemu-user libiniparser-dev:armhf libgtest-dev:armhf)
 
 missing() {
@@ -31,6 +39,8 @@ install() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
 }
 
+host_pkgs=("${build_pkgs[@]}")
+if [ $want_test = 1 ]; then host_pkgs+=("${test_pkgs[@]}"); fi
 # shellcheck disable=SC2046
 install $(missing "${host_pkgs[@]}")
 

@@ -2,11 +2,12 @@
 # Sets up, builds and runs every test: the host suite, the host tool under
 # valgrind, the suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the concurrency tests under ThreadSanitizer, the armhf suite under qemu-arm,
-# a program built against the installed package, and the fuzz targets.
+# the installed package used by programs outside the tree (host and armhf),
+# builds against a stand-in vendor SDK (host and armhf), and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh --arm
+scripts/setup.sh --test
 jobs=$(nproc)
 
 step() { printf '\n==== %s ====\n' "$*"; }
@@ -31,17 +32,13 @@ step "armhf cross build, tests under qemu-arm"
 scripts/build.sh armhf
 ctest --test-dir build/armhf --output-on-failure -j "$jobs"
 
-step "a program built against the installed package"
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-cmake --install build/host --prefix "$prefix" >/dev/null
-cmake -S tests/install -B "$prefix/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$prefix/consumer" >/dev/null
-LD_LIBRARY_PATH="$prefix/lib" "$prefix/consumer/consumer_cmake"
-pc_flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs systeminfo)
-# shellcheck disable=SC2086  # the flags are a word list
-g++ -std=c++17 tests/install/consumer.cpp -o "$prefix/consumer_pc" $pc_flags
-LD_LIBRARY_PATH="$prefix/lib" "$prefix/consumer_pc"
+step "the installed package: tool, CMake and pkg-config consumers, example (host, armhf)"
+tests/install/check.sh package build/host
+tests/install/check.sh package build/armhf "$PWD/cmake/armhf-toolchain.cmake"
+
+step "against a stand-in vendor SDK made from the substitutes (host, armhf)"
+tests/install/check.sh vendor-sdk build/host build/vendor-host
+tests/install/check.sh vendor-sdk build/armhf build/vendor-armhf "$PWD/cmake/armhf-toolchain.cmake"
 
 step "fuzz targets, 45 s each, in parallel"
 scripts/fuzz.sh 45
