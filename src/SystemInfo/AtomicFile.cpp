@@ -215,8 +215,14 @@ Outcome Attempt(int dirFd, const std::string& path, const std::string& base, boo
         return Outcome::kFailed;
     }
 
+    std::string replacement;
+    if (!change(cur.exists ? &cur.bytes : nullptr, &replacement)) {
+        error->clear();
+        return Outcome::kFailed;
+    }
+
     // Opening for writing decides as "w" would (permissions, a read-only
-    // file system), without truncating anything yet.
+    // file system), after the change as there, without truncating yet.
     Fd writable;
     if (cur.exists) {
         writable.Reset(
@@ -227,12 +233,6 @@ Outcome Attempt(int dirFd, const std::string& path, const std::string& base, boo
         }
         struct stat now;
         if (fstat(writable.fd, &now) != 0 || !SameFile(now, cur.st)) return Outcome::kChanged;
-    }
-
-    std::string replacement;
-    if (!change(cur.exists ? &cur.bytes : nullptr, &replacement)) {
-        error->clear();
-        return Outcome::kFailed;
     }
     if (cur.exists && replacement == cur.bytes) return Outcome::kDone;
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -87,43 +88,67 @@ VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
         return 0;
     }
     const std::string realPath = BoardPath(path);
-    std::string bytes;
-    ini::Reading before;
-    if (ini::ReadBytes(realPath, &bytes, nullptr)) before = ini::Parse(bytes.data(), bytes.size(), false);
-    if (before.dict == nullptr) {
+    // Read, edited and replaced under the writer's lock: an edit running
+    // beside this one cannot be lost between the read and the replacement.
+    bool read = false;
+    std::string error;
+    const bool written = RewriteFile(
+        realPath,
+        [&](const std::string& bytes, std::string* replacementOut) {
+            read = true;
+            ini::Reading before = ini::Parse(bytes.data(), bytes.size(), false);
+            if (before.dict == nullptr) {
+                std::printf("ERROR: Load %s error.\n", realPath.c_str());
+                return false;
+            }
+            const bool has = ini::Has(before.dict, key);
+            iniparser_freedict(before.dict);
+            if (!has) {
+                std::puts("ERROR: The key is empty.");
+                return false;
+            }
+            // Only the value on the key's line changes. A file that carried a
+            // checksum trailer gets its fresh one in the same replacement, so it is
+            // never on disk with a stale one; the callers' refresh then changes
+            // nothing. A value that would not load back as it was is not written.
+            std::string edited, replacement;
+            bool ok = ini::ReplaceValue(bytes, key, value, &edited);
+            if (!ok) {
+                // A key the reader gives a value that no line names as its own
+                // section and key (a section name holding ':').
+                std::printf("ERROR: The value is not set: no line of %s gives %s its value.\n",
+                            realPath.c_str(), key);
+                return false;
+            }
+            const bool signedFile =
+                bytes.size() > trailer::kSize &&
+                trailer::HasMarker(reinterpret_cast<const unsigned char*>(bytes.data()) +
+                                       bytes.size() - trailer::kSize,
+                                   trailer::kSize);
+            if (ok && signedFile) ok = trailer::Refreshed(edited, &replacement);
+            if (ok && !signedFile) replacement = edited;
+            if (!ok || !ini::LoadsAsEdited(bytes, replacement, key, value)) {
+                std::puts("ERROR: The value is not set.");
+                return false;
+            }
+            *replacementOut = replacement;
+            return true;
+        },
+        &error);
+    if (written) return 1;
+    // The writer's own reason where the edit itself did not say one.
+    if (!read) {
         std::printf("ERROR: Load %s error.\n", realPath.c_str());
-        return 0;
+        if (error.find(std::strerror(ENOENT)) == std::string::npos)
+            std::printf("ERROR: %s\n", error.c_str());
+    } else if (!error.empty()) {
+        // A cut write leaves the old file, as a failed open would.
+        if (error.rfind("cannot open", 0) == 0 || error == "interrupted")
+            std::printf("ERROR: Can not open %s. \n", realPath.c_str());
+        else
+            std::printf("ERROR: %s\n", error.c_str());
     }
-    const bool has = ini::Has(before.dict, key);
-    iniparser_freedict(before.dict);
-    if (!has) {
-        std::puts("ERROR: The key is empty.");
-        return 0;
-    }
-    // Only the value on the key's line changes. A file that carried a
-    // checksum trailer gets its fresh one in the same replacement, so it is
-    // never on disk with a stale one; the callers' refresh then changes
-    // nothing. A value that would not load back as it was is not written.
-    std::string edited, replacement;
-    bool ok = ini::ReplaceValue(bytes, key, value, &edited);
-    const bool signedFile =
-        bytes.size() > trailer::kSize &&
-        trailer::HasMarker(reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size() -
-                               trailer::kSize,
-                           trailer::kSize);
-    if (ok && signedFile) ok = trailer::Refreshed(edited, &replacement);
-    if (ok && !signedFile) replacement = edited;
-    if (!ok || !ini::LoadsAsEdited(bytes, replacement, key, value)) {
-        std::puts("ERROR: The value is not set.");
-        return 0;
-    }
-    // A new file renamed over the old one: a cut at any moment leaves one of
-    // the two whole.
-    if (!ReplaceFileAtomically(realPath, replacement)) {
-        std::printf("ERROR: Can not open %s. \n", realPath.c_str());
-        return 0;
-    }
-    return 1;
+    return 0;
 }
 
 void SystemInfo::ParserStringToArray(const char* text, std::vector<std::string*>& out) {

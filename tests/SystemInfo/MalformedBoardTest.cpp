@@ -301,6 +301,16 @@ protected:
             board.Remove(c.file);
         else
             board.Write(c.file, Damaged(board.Read(c.file), c.damage));
+        // A file that does not load is restored from a whole backup and
+        // loaded again (FileSetTest); here it has none, so its load line ends.
+        if (c.end.signature != nullptr && std::string(c.end.signature) == kLoad) {
+            const std::string file = c.file;
+            const std::string name = file.substr(file.rfind('/') + 1);
+            for (const char* folder : {"model", "panel", "DLC", "ColorMatrix", "pcmode"}) {
+                const std::string backup = std::string("/CustomerBackup/") + folder + "/" + name;
+                if (board.Exists(backup)) board.Remove(backup);
+            }
+        }
     }
 
     testsupport::BoardTree board;
