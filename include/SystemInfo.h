@@ -1,8 +1,10 @@
 // libsysteminfo: the configuration service of the set.
 //
-// One process-wide object, SystemInfo::GetInstance(). The host calls
-// PreSetSystemInfo() and SetSystemInfo() once at start-up; queries, module
-// parameters and maintenance operations follow at any time.
+// One process-wide object, SystemInfo::GetInstance(), created on one thread
+// before others use it (its constructor tells the SDK the compile flags). The
+// host then calls PreSetSystemInfo() and SetSystemInfo() once; the queries,
+// module parameters and maintenance operations need what SetSystemInfo()
+// loaded and follow at any time after it (examples/startup shows the order).
 #pragma once
 
 #include <pthread.h>
@@ -131,15 +133,21 @@ public:
     VAPI_BOOL GetUpdatePQFilePath(char* out, EN_PQ_UPDATE_FILE which);
 
     // ---- module parameters and IR getters ----
-    // Any thread, any time after GetInstance(); the first call loads the
-    // module files named by the model INI. Keys are "section:key".
+    // Any thread, once the model INI is loaded (SetSystemInfo(), or
+    // LoadIniFile()): the first call loads the two module files it names.
+    // Before that the first call finds no module:m_pModuleDefaultName and ends
+    // with the fatal configuration error at LoadModuleIniFile() 7182. Keys are
+    // "section:key"; a string value is cut to length - 1 characters and ends
+    // with a zero. E_MODULE_PARAMETER_LOADING: another thread is loading the
+    // files; nothing was looked up, ask again.
     void LoadModuleIniFile();  // caller holds m_moduleParameter_mutex
     EN_MODULE_PARAMETER_STATUS GetModuleParameter_string(const char* key, char* buffer, U16 length);
     EN_MODULE_PARAMETER_STATUS GetModuleParameter_int(const char* key, int* value, int defaultValue);
     EN_MODULE_PARAMETER_STATUS GetModuleParameter_bool(const char* key, int* value, int defaultValue);
     EN_MODULE_PARAMETER_STATUS GetModuleParameter_U8array(const char* key, U8* buffer, U16 count);
     // Remote-control codes from the model INI's IR_HEADER_CODE section, low 8
-    // bits (255 when absent). IR1 is the factory remote, IR2 the user's.
+    // bits (255 when absent, also before the model INI is loaded). IR1 is the
+    // factory remote, IR2 the user's.
     U8 GetFacIrHeadCode0();
     U8 GetFacIrHeadCode1();
     U8 GetFacIrPowerkey();
