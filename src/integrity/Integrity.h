@@ -50,8 +50,9 @@ Repair DecideRepair(bool fileValid, bool backupValid);
 // without "/" ends fatally with the line of `signature`.
 std::string BackupPath(const char* path, int kind);
 
-// The start-up check's restore of one file of the set (kind 1 to 5) that
-// fails its check while its backup passes; false, doing nothing, otherwise.
+// Restores one file of the set (kind 1 to 5) that does not load from its
+// backup when the backup passes its check, as the start-up check restores:
+// same copy, message and flush. False, doing nothing, otherwise.
 bool RestoreFromBackup(SystemInfo& si, const char* path, int kind);
 
 // One repair made by the start-up check (board paths).

@@ -78,12 +78,17 @@ Repair DecideRepair(bool fileValid, bool backupValid) {
 bool RestoreFromBackup(SystemInfo& si, const char* path, int kind) {
     if (path == nullptr || kind < 1 || kind > 5 || std::strchr(path, '/') == nullptr) return false;
     const std::string backup = BackupPath(path, kind);
-    if (DecideRepair(si.iniparser_CheckCS(path) == 1, si.iniparser_CheckCS(backup.c_str()) == 1) !=
-        Repair::kRestore)
-        return false;
-    Copy(backup, path);
+    if (si.iniparser_CheckCS(backup.c_str()) != 1) return false;
+    // The file's own check is not asked: a damage early in a long file is
+    // often absorbed by the sum's resets, and a file that does not load is
+    // of no use whatever its trailer says.
+    const bool copied = CopyFile(BoardPath(backup.c_str()), BoardPath(path),
+                                 [](const std::string& source, const std::string* dest) {
+                                     return trailer::Passes(source) &&
+                                            (dest == nullptr || *dest != source);
+                                 });
     SyncFiles();
-    return true;
+    return copied;
 }
 
 std::string BackupPath(const char* path, int kind) {
