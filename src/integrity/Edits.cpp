@@ -134,6 +134,11 @@ VAPI_BOOL SystemInfo::IniUpdateModelName(const char* modelIniPath) {
         std::puts("ERROR: the parameter of IniUpdateModelName fuction is NULL.");
         return 0;
     }
+    // An empty name loads no model INI: the next start would end fatally.
+    if (modelIniPath[0] == '\0') {
+        std::puts("ERROR: the model INI path is empty; sys.ini is not edited.");
+        return 0;
+    }
     dictionary* sys = LoadOrSay(kSysIni);
     if (sys == nullptr) return 0;
     char key[64] = {};

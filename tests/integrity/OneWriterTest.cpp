@@ -457,3 +457,23 @@ TEST(DamagedStartTest, WithoutAWholeBackupTheLoadLineEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// An empty model INI path would make the next start-up end fatally at the
+// model's load: refused, sys.ini untouched.
+TEST(EmptyModelNameTest, IsRefused) {
+    sdkstub::Reset();
+    BoardTree board;
+    const std::string sys = Signed("[model]\ngModelName = /config/model/m.ini\n");
+    board.Write("/config/sys.ini", sys);
+    SystemInfo* si = SystemInfo::GetInstance();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(si->IniUpdateModelName(""), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: the model INI path is empty; sys.ini is not edited.\n");
+    EXPECT_EQ(board.Read("/config/sys.ini"), sys);
+    delete si;
+}
+
+}  // namespace
