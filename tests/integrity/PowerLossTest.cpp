@@ -329,6 +329,25 @@ TEST_F(PowerLossTest, StartupRestoreOfADamagedFile) {
     });
 }
 
+TEST_F(PowerLossTest, StartupRestoreOfAFileThatDoesNotLoad) {
+    // A NUL byte: the load fails, and the whole backup is restored before it.
+    std::string panel = board.Read(kPanel);
+    panel[panel.size() / 2] = '\0';
+    board.Write(kPanel, panel);
+    CheckEveryCut([](SystemInfo* si) {
+        si->LoadIniFile();
+        si->CheckIniCS();
+    });
+}
+
+TEST_F(PowerLossTest, EditOfAHardLinkedFileInPlace) {
+    // Written in place, as the file's other name must see the change: a cut
+    // can tear it, and the start-up restores it from its backup.
+    const std::string real = board.Path(kPanel);
+    fs::create_hard_link(real, real + ".link");
+    CheckEveryCut([](SystemInfo* si) { si->IniUpdatePanelini("panel:m_wPanelHTotal", "2210"); });
+}
+
 TEST_F(PowerLossTest, StartupBackUpOfAMissingBackup) {
     board.Remove("/CustomerBackup/DLC/DLC.ini");
     board.Remove("/CustomerBackup/panel/PNL_KR55_1920x1080.ini");
