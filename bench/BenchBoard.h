@@ -29,4 +29,15 @@ struct StartUpReads {
 };
 StartUpReads WatchStartUp(const testsupport::BoardTree& board);
 
+// A PC mode file of n modes, each with every key the step reads.
+std::string PcModes(long n);
+
+// A copy of the example board grown to what a large set carries: 128 PC
+// modes, ten DLC sets and ten gamma tables in the panel INI (each channel
+// given in 320 entries, so that its lines fit the bare INI library too).
+std::unique_ptr<testsupport::BoardTree> LargeBoardCopy();
+
+// Loads and frees each file with the bare INI library, as a baseline.
+void LoadWithLibrary(const std::vector<std::string>& realPaths);
+
 }  // namespace bench

@@ -3,7 +3,6 @@
 // counts the keys read and the bytes of the files read, whose product bounds
 // the growth: every lookup may scan the dictionary it asks.
 #include <benchmark/benchmark.h>
-#include <iniparser/iniparser.h>
 
 #include <cstdio>
 #include <string>
@@ -23,20 +22,6 @@ std::string ExtraKeys(long n) {
     return text;
 }
 
-std::string PcModes(long n) {
-    std::string text = "[TotalModeCount]\nCount = " + std::to_string(n) + "\n";
-    char mode[512];
-    for (long i = 0; i < n; ++i) {
-        std::snprintf(
-            mode, sizeof mode,
-            "\n[%ld]\nresolution = %ld\nHFreq = %ld\nVFreq = %ld\nHStart = 144\nVStart = 35\n"
-            "HTotal = 800\nVTotal = 525\nVTotalTorance = 3\nADC_phase = 16\nu8StatusFlag = 0x00\n",
-            i, i % 13, 315 + i, 600 + i % 150);
-        text += mode;
-    }
-    return text;
-}
-
 void Measure(benchmark::State& state, testsupport::BoardTree& board) {
     const bench::StartUpReads reads = bench::WatchStartUp(board);
     for (auto _ : state) bench::StartUp();
@@ -50,13 +35,7 @@ void Measure(benchmark::State& state, testsupport::BoardTree& board) {
 void MeasureLoad(benchmark::State& state, testsupport::BoardTree& board) {
     std::vector<std::string> paths;
     for (const std::string& f : bench::WatchStartUp(board).files) paths.push_back(board.Path(f));
-    for (auto _ : state) {
-        for (const std::string& p : paths) {
-            dictionary* d = iniparser_load(p.c_str());
-            benchmark::DoNotOptimize(d);
-            iniparser_freedict(d);
-        }
-    }
+    for (auto _ : state) bench::LoadWithLibrary(paths);
     state.counters["n"] = static_cast<double>(state.range(0));
 }
 
@@ -70,7 +49,7 @@ void PanelExtraKeys(benchmark::State& state) {
 template <bool kLoadOnly>
 void PcModeCount(benchmark::State& state) {
     auto board = bench::ExampleBoardCopy();
-    board->Write(kPcModeIni, PcModes(state.range(0)));
+    board->Write(kPcModeIni, bench::PcModes(state.range(0)));
     kLoadOnly ? MeasureLoad(state, *board) : Measure(state, *board);
 }
 

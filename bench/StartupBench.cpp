@@ -1,28 +1,23 @@
-// Start-up: SetSystemInfo on the example board against loading and freeing
-// the same INI files with the bare INI library.
+// Start-up: SetSystemInfo on the example board, and on a large one, against
+// loading and freeing the same INI files with the bare INI library.
 #include <benchmark/benchmark.h>
-#include <iniparser/iniparser.h>
 
 #include "BenchBoard.h"
 
 namespace {
 
+template <bool kLarge>
 void StartupBaseline(benchmark::State& state) {
-    auto board = bench::ExampleBoardCopy();
+    auto board = kLarge ? bench::LargeBoardCopy() : bench::ExampleBoardCopy();
     std::vector<std::string> paths;
     for (const std::string& f : bench::WatchStartUp(*board).files) paths.push_back(board->Path(f));
-    for (auto _ : state) {
-        for (const std::string& p : paths) {
-            dictionary* d = iniparser_load(p.c_str());
-            benchmark::DoNotOptimize(d);
-            iniparser_freedict(d);
-        }
-    }
+    for (auto _ : state) bench::LoadWithLibrary(paths);
     state.counters["files"] = static_cast<double>(paths.size());
 }
 
+template <bool kLarge>
 void StartupSetSystemInfo(benchmark::State& state) {
-    auto board = bench::ExampleBoardCopy();
+    auto board = kLarge ? bench::LargeBoardCopy() : bench::ExampleBoardCopy();
     const bench::StartUpReads reads = bench::WatchStartUp(*board);
     for (auto _ : state) bench::StartUp();
     state.counters["lookups"] = static_cast<double>(reads.lookups);
@@ -31,5 +26,15 @@ void StartupSetSystemInfo(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(StartupBaseline)->Name("startup/baseline_load_files")->Unit(benchmark::kMicrosecond);
-BENCHMARK(StartupSetSystemInfo)->Name("startup/SetSystemInfo")->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(StartupBaseline, false)
+    ->Name("startup/baseline_load_files")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(StartupSetSystemInfo, false)
+    ->Name("startup/SetSystemInfo")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(StartupBaseline, true)
+    ->Name("startup/large_board/baseline_load_files")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(StartupSetSystemInfo, true)
+    ->Name("startup/large_board/SetSystemInfo")
+    ->Unit(benchmark::kMicrosecond);

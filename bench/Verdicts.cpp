@@ -24,7 +24,15 @@ struct Pair {
 
 const Pair kPairs[] = {
     {"start-up: SetSystemInfo / load+free", "startup/SetSystemInfo", "startup/baseline_load_files",
-     1.25, Measure::kCpuTime},
+     1.0, Measure::kCpuTime},
+    {"large board: SetSystemInfo / load+free", "startup/large_board/SetSystemInfo",
+     "startup/large_board/baseline_load_files", 0.5, Measure::kCpuTime},
+    {"reader 10,000 keys / iniparser_load", "reader/keys/10000", "reader/iniparser_load_keys/10000",
+     0.05, Measure::kCpuTime},
+    {"reader 20,000 keys / 10,000 keys", "reader/keys/20000", "reader/keys/10000", 2.2,
+     Measure::kCpuTime},
+    {"reader example files / iniparser_load", "reader/example_board_files",
+     "reader/iniparser_load_example_board_files", 0.5, Measure::kCpuTime},
     {"CheckCS 64 KiB / read()", "integrity/CheckCS/64KiB", "integrity/read/64KiB", 1.5,
      Measure::kCpuTime},
     {"CheckCS 4 MiB / read()", "integrity/CheckCS/4MiB", "integrity/read/4MiB", 1.5,

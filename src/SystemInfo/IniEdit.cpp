@@ -75,7 +75,8 @@ bool LoadsAsEdited(const std::string& text, const std::string& edited, const cha
             same = vb != nullptr && std::strcmp(vb, value) == 0;
             changed = true;
         } else {
-            same = (va == nullptr) == (vb == nullptr) && (va == nullptr || std::strcmp(va, vb) == 0);
+            same =
+                (va == nullptr) == (vb == nullptr) && (va == nullptr || std::strcmp(va, vb) == 0);
         }
     }
     iniparser_freedict(a.dict);

@@ -26,7 +26,7 @@ namespace {
 std::atomic<LoadHook> g_loadHook{nullptr};
 
 // The library's character tests, through the C library as it calls them
-// (plain char to int), so that the current locale reads the same.
+// (plain char to int), taken once: the set never changes its locale.
 struct Chars {
     char lower[256];
     bool space[256];
@@ -41,71 +41,113 @@ struct Chars {
     char Lower(char c) const { return lower[static_cast<unsigned char>(c)]; }
 };
 
-// The dictionary under construction: slots in the order keys first appear
-// (the library fills slot n with the n-th new key and never removes one
-// while loading), found again through an index instead of a scan.
+const Chars& kChars() {
+    static const Chars chars;
+    return chars;
+}
+
+// dictionary_hash, the library's one-at-a-time hash: Mix over the bytes in
+// order, then Finish. A key's hash goes on from its section's.
+inline unsigned Mix(unsigned hash, char c) {
+    hash += static_cast<unsigned>(c);
+    hash += hash << 10;
+    return hash ^ (hash >> 6);
+}
+
+inline unsigned Finish(unsigned hash) {
+    hash += hash << 3;
+    hash ^= hash >> 11;
+    return hash + (hash << 15);
+}
+
+unsigned Mix(unsigned hash, const std::string& s) {
+    for (char c : s) hash = Mix(hash, c);
+    return hash;
+}
+
+// The dictionary under construction, in the storage it is handed over in:
+// slots in the order keys first appear (the library fills slot n with the
+// n-th new key and never removes one while loading), found again through an
+// index instead of a scan. Every block comes from malloc, so that
+// iniparser_freedict frees it.
 class Slots {
 public:
-    ~Slots() { Release(); }
+    ~Slots() {
+        for (size_t i = 0; i < n_; ++i) {
+            std::free(key_[i]);
+            std::free(val_[i]);
+        }
+        std::free(key_);
+        std::free(val_);
+        std::free(hash_);
+    }
 
-    bool Set(const std::string& key, const char* value, size_t valueLen, bool hasValue, int line) {
-        const unsigned hash = dictionary_hash(key.c_str());
-        if ((keys_.size() + 1) * 2 > index_.size()) Grow();
+    // Storage for at most `most` entries: every line of the file could hold one.
+    bool Reserve(size_t most) {
+        cap_ = 128;
+        while (cap_ < most) cap_ *= 2;
+        key_ = static_cast<char**>(std::calloc(cap_, sizeof(char*)));
+        val_ = static_cast<char**>(std::calloc(cap_, sizeof(char*)));
+        hash_ = static_cast<unsigned*>(std::calloc(cap_, sizeof(unsigned)));
+        lines_.reserve(most);
+        size_t places = 256;
+        while (places < most * 2) places *= 2;
+        index_.assign(places, Place{0, -1});
+        mask_ = places - 1;
+        return key_ != nullptr && val_ != nullptr && hash_ != nullptr;
+    }
+
+    bool Set(const char* key, size_t keyLen, unsigned hash, const char* value, size_t valueLen,
+             bool hasValue, int line) {
         size_t i = hash & mask_;
-        for (; index_[i] >= 0; i = (i + 1) & mask_) {
-            const size_t slot = static_cast<size_t>(index_[i]);
-            if (hashes_[slot] != hash || key != keys_[slot]) continue;
+        for (; index_[i].slot >= 0; i = (i + 1) & mask_) {
+            if (index_[i].hash != hash) continue;
+            const size_t slot = static_cast<size_t>(index_[i].slot);
+            if (std::strncmp(key, key_[slot], keyLen) != 0 || key_[slot][keyLen] != '\0') continue;
             char* v = hasValue ? Dup(value, valueLen) : nullptr;
             if (hasValue && v == nullptr) return false;
-            std::free(values_[slot]);
-            values_[slot] = v;
+            std::free(val_[slot]);
+            val_[slot] = v;
             lines_[slot] = line;
             return true;
         }
-        char* k = Dup(key.data(), key.size());
+        if (n_ == cap_ || n_ * 2 >= index_.size()) return false;  // more entries than lines
+        char* k = Dup(key, keyLen);
         char* v = hasValue ? Dup(value, valueLen) : nullptr;
         if (k == nullptr || (hasValue && v == nullptr)) {
             std::free(k);
             std::free(v);
             return false;
         }
-        index_[i] = static_cast<int32_t>(keys_.size());
-        keys_.push_back(k);
-        values_.push_back(v);
-        hashes_.push_back(hash);
+        index_[i] = {hash, static_cast<int32_t>(n_)};
+        key_[n_] = k;
+        val_[n_] = v;
+        hash_[n_] = hash;
         lines_.push_back(line);
+        ++n_;
         return true;
     }
 
     // The dictionary as dictionary_new and dictionary_set leave it: storage
-    // of 128 slots doubled until the keys fit, every block from malloc so
-    // that iniparser_freedict frees it.
+    // of 128 slots doubled until the keys fit.
     dictionary* Take(std::vector<int>* lines) {
         size_t size = 128;
-        while (size < keys_.size()) size *= 2;
+        while (size < n_) size *= 2;
         auto* d = static_cast<dictionary*>(std::calloc(1, sizeof(dictionary)));
-        char** key = static_cast<char**>(std::calloc(size, sizeof(char*)));
-        char** val = static_cast<char**>(std::calloc(size, sizeof(char*)));
-        auto* hash = static_cast<unsigned*>(std::calloc(size, sizeof(unsigned)));
-        if (d == nullptr || key == nullptr || val == nullptr || hash == nullptr) {
-            std::free(d);
-            std::free(key);
-            std::free(val);
-            std::free(hash);
-            return nullptr;
+        if (d == nullptr) return nullptr;
+        if (size < cap_) {  // shrinking keeps the blocks where they are
+            key_ = static_cast<char**>(Shrink(key_, size * sizeof(char*)));
+            val_ = static_cast<char**>(Shrink(val_, size * sizeof(char*)));
+            hash_ = static_cast<unsigned*>(Shrink(hash_, size * sizeof(unsigned)));
         }
-        for (size_t i = 0; i < keys_.size(); ++i) {
-            key[i] = keys_[i];
-            val[i] = values_[i];
-            hash[i] = hashes_[i];
-        }
-        d->n = static_cast<int>(keys_.size());
+        d->n = static_cast<int>(n_);
         d->size = static_cast<ssize_t>(size);
-        d->key = key;
-        d->val = val;
-        d->hash = hash;
-        keys_.clear();
-        values_.clear();
+        d->key = key_;
+        d->val = val_;
+        d->hash = hash_;
+        key_ = val_ = nullptr;
+        hash_ = nullptr;
+        n_ = 0;
         *lines = std::move(lines_);
         return d;
     }
@@ -119,28 +161,22 @@ private:
         return p;
     }
 
-    void Grow() {
-        const size_t cap = index_.empty() ? 256 : index_.size() * 2;
-        index_.assign(cap, -1);
-        mask_ = cap - 1;
-        for (size_t slot = 0; slot < keys_.size(); ++slot) {
-            size_t i = hashes_[slot] & mask_;
-            while (index_[i] >= 0) i = (i + 1) & mask_;
-            index_[i] = static_cast<int32_t>(slot);
-        }
+    static void* Shrink(void* block, size_t bytes) {
+        void* p = std::realloc(block, bytes);
+        return p != nullptr ? p : block;
     }
 
-    void Release() {
-        for (char* k : keys_) std::free(k);
-        for (char* v : values_) std::free(v);
-        keys_.clear();
-        values_.clear();
-    }
-
-    std::vector<char*> keys_, values_;
-    std::vector<unsigned> hashes_;
+    char** key_ = nullptr;
+    char** val_ = nullptr;
+    unsigned* hash_ = nullptr;
+    size_t n_ = 0, cap_ = 0;
     std::vector<int> lines_;
-    std::vector<int32_t> index_;
+    // Open addressing; the hash beside the slot spares a look at the slot.
+    struct Place {
+        unsigned hash;
+        int32_t slot;  // -1: empty
+    };
+    std::vector<Place> index_;
     size_t mask_ = 0;
 };
 
@@ -149,6 +185,16 @@ public:
     Parser(Reading* out, bool withOccurrences) : out_(out), withOccurrences_(withOccurrences) {}
 
     void Run(const char* data, size_t size) {
+        // A line holds one entry at most.
+        size_t lines = 1;
+        for (const char* p = data;
+             (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data)))) != nullptr;
+             ++p)
+            ++lines;
+        if (!slots_.Reserve(lines)) {
+            outOfMemory_ = true;
+            return;
+        }
         std::string joined;  // a line continued with '\': the text before the '\'
         int lineNo = 0, groupLine = 0;
         size_t groupBegin = 0;
@@ -229,7 +275,9 @@ private:
                 Strip(&sectionWritten_);
                 section_ = Lowered(sectionWritten_);
             }
-            Store(section_, nullptr, 0, false, line);
+            sectionHash_ = Mix(0, section_);
+            Store(section_, Finish(sectionHash_), nullptr, 0, false, line);
+            sectionHash_ = Mix(sectionHash_, ':');
             if (withOccurrences_) {
                 Occurrence o = Place(text, n, line, lastLine, begin, end);
                 o.section = true;
@@ -269,10 +317,19 @@ private:
         }
         // key =, key = ;... and key = #... hold an empty value.
         std::string& key = key_;
-        key.assign(section_);
-        key += ':';
-        for (size_t i = 0; i < keyLen; ++i) key += chars_.Lower(l[i]);
-        Store(key, l + vb, ve - vb, true, line);
+        key.resize(section_.size() + 1 + keyLen);
+        char* out = &key[0];
+        std::memcpy(out, section_.data(), section_.size());
+        out += section_.size();
+        *out++ = ':';
+        unsigned hash = sectionHash_;
+        const char* lower = chars_.lower;
+        for (size_t i = 0; i < keyLen; ++i) {
+            const char c = lower[static_cast<unsigned char>(l[i])];
+            out[i] = c;
+            hash = Mix(hash, c);
+        }
+        Store(key, Finish(hash), l + vb, ve - vb, true, line);
         if (withOccurrences_) {
             Occurrence o = Place(text, n, line, lastLine, begin, end);
             o.key = key;
@@ -295,8 +352,10 @@ private:
         return o;
     }
 
-    void Store(const std::string& key, const char* v, size_t n, bool hasValue, int line) {
-        if (!outOfMemory_ && !slots_.Set(key, v, n, hasValue, line)) outOfMemory_ = true;
+    void Store(const std::string& key, unsigned hash, const char* v, size_t n, bool hasValue,
+               int line) {
+        if (!outOfMemory_ && !slots_.Set(key.data(), key.size(), hash, v, n, hasValue, line))
+            outOfMemory_ = true;
     }
 
     void Strip(std::string* s) const {
@@ -314,9 +373,10 @@ private:
 
     Reading* out_;
     bool withOccurrences_;
-    Chars chars_;
+    const Chars& chars_ = kChars();
     Slots slots_;
     std::string section_, sectionWritten_, key_;
+    unsigned sectionHash_ = Mix(0, ':');  // of "section:", for keys before any section ":"
     bool failedHard_ = false;
     bool outOfMemory_ = false;
 };
@@ -391,9 +451,9 @@ dictionary* Load(const char* path) {
     Reading r = ReadFile(real, false, &why);
     // The library's own words, on stderr as iniparser writes them.
     if (r.dict == nullptr) {
-        const std::string text = r.problems.empty()
-                                     ? "iniparser: cannot open " + real + (why.empty() ? "" : ": " + why) + "\n"
-                                     : ProblemText(real, r);
+        const std::string text = r.problems.empty() ? "iniparser: cannot open " + real +
+                                                          (why.empty() ? "" : ": " + why) + "\n"
+                                                    : ProblemText(real, r);
         std::fputs(text.c_str(), stderr);
     }
     if (Watcher* w = CurrentWatcher()) w->Loaded(path, r.dict, r.lines);

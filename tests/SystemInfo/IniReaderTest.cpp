@@ -43,7 +43,8 @@ const Rule kRules[] = {
     {"empty file", "", ""},
     {"blank and comment lines", "\n  \n\t\n; one\n# two\n   ; three\n", ""},
     {"section entry before its keys", "[Main]\nKey = v\n", "main|main:key=v"},
-    {"section name stripped and lower-cased", "[  Mixed Case ]\nk=1\n", "mixed case|mixed case:k=1"},
+    {"section name stripped and lower-cased", "[  Mixed Case ]\nk=1\n",
+     "mixed case|mixed case:k=1"},
     {"section line needs its closing bracket last", "[s]\n[t]x = 1\n", "s|s:[t]x=1"},
     {"first ']' ends the name", "[a]b]\nk=1\n", "a|a:k=1"},
     {"'[]' keeps the section, cut to one character", "[panel]\n[]\nk=1\n", "panel|p|p:k=1"},
@@ -86,8 +87,7 @@ const Rule kRules[] = {
     {"one character at the end without a line break is skipped", "[s]\na = 1\nx", "s|s:a=1"},
     {"UTF-8 passes through", "[Café]\nKëy = välue\n", "café|café:këy=välue"},
     {"NUL in a line fails the file", std::string("[s]\na = 1\0 2\nb = 3\n", 20), "FAIL"},
-    {"NUL in the unterminated last line cuts it", std::string("[s]\na = 12\0tail", 15),
-     "s|s:a=12"},
+    {"NUL in the unterminated last line cuts it", std::string("[s]\na = 12\0tail", 15), "s|s:a=12"},
     {"NUL within the first two characters skips the line",
      std::string("[s]\nx\0junk\n\0more\na=1\n", 21), "s|s:a=1"},
 };
@@ -122,8 +122,8 @@ TEST_F(IniReaderTest, LinesOfAnyLength) {
     std::string channel;
     for (int i = 0; i < 386; ++i) channel += (i ? ", " : "{") + std::to_string(1000 + i);
     channel += "}";
-    const std::string joined = "[g]\nb = {1, \\\n" + std::string(600, '2') + ", \\\n" +
-                               std::string(600, '3') + "}\n";
+    const std::string joined =
+        "[g]\nb = {1, \\\n" + std::string(600, '2') + ", \\\n" + std::string(600, '3') + "}\n";
     for (const std::string& text : {"[g]\nr = " + channel + "\n", joined}) {
         board.Write("/config/long.ini", text);
         ASSERT_EQ(iniparser_load(board.Path("/config/long.ini").c_str()), nullptr);
@@ -142,7 +142,8 @@ TEST_F(IniReaderTest, LinesOfAnyLength) {
 TEST_F(IniReaderTest, StorageGrowsAsTheLibrarysDoes) {
     for (int keys : {127, 128, 129, 1000}) {
         std::string text = "[s]\n";
-        for (int i = 1; i < keys; ++i) text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+        for (int i = 1; i < keys; ++i)
+            text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
         ini::Reading r = ini::Parse(text.data(), text.size(), false);
         board.Write("/config/n.ini", text);
         dictionary* ref = iniparser_load(board.Path("/config/n.ini").c_str());
@@ -163,15 +164,15 @@ TEST_F(IniReaderTest, StorageGrowsAsTheLibrarysDoes) {
 // starts on its key's line.
 TEST_F(IniReaderTest, EachEntryKnowsItsLine) {
     const std::string text =
-        "; head\n"          // 1
-        "[s]\n"             // 2
-        "a = 1\n"           // 3
-        "\n"                // 4
-        "b = {1, \\\n"      // 5
-        "     2}\n"         // 6
-        "A = 3\n"           // 7
-        "[t]\n"             // 8
-        "c = x ; note\n";   // 9
+        "; head\n"         // 1
+        "[s]\n"            // 2
+        "a = 1\n"          // 3
+        "\n"               // 4
+        "b = {1, \\\n"     // 5
+        "     2}\n"        // 6
+        "A = 3\n"          // 7
+        "[t]\n"            // 8
+        "c = x ; note\n";  // 9
     ini::Reading r = ini::Parse(text.data(), text.size(), true);
     ASSERT_NE(r.dict, nullptr);
     EXPECT_EQ(Render(r.dict), "s|s:a=3|s:b={1,      2}|t|t:c=x");
