@@ -1,12 +1,31 @@
 #include "BoardRoot.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// The path an existing file has with its links and ".." resolved: the
+// kernel resolves it once on open, and /proc names the result, in three
+// system calls where realpath makes one for each part of the path.
+bool RealPathOf(const std::string& path, char (&buf)[PATH_MAX]) {
+    const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, buf, sizeof buf - 1);
+    close(fd);
+    if (n > 0 && n < static_cast<ssize_t>(sizeof buf) - 1 && buf[0] == '/') {
+        buf[n] = '\0';
+        return true;
+    }
+    return realpath(path.c_str(), buf) != nullptr;  // no /proc
+}
 
 // The longest existing leading part of path with its links and ".." resolved,
 // followed by the rest as it stands (a missing file may still be created).
@@ -14,7 +33,7 @@ std::string Resolved(const std::string& path) {
     std::string head = path, tail;
     for (;;) {
         char buf[PATH_MAX];
-        if (realpath(head.c_str(), buf) != nullptr) {
+        if (RealPathOf(head, buf)) {
             std::string out(buf);
             if (!tail.empty()) out += (out == "/" ? "" : "/") + tail;
             return out;
@@ -37,10 +56,15 @@ std::string BoardPath(const char* path) {
     if (path == nullptr) return std::string();
     const char* root = std::getenv("SYSTEMINFO_ROOT");
     if (root == nullptr || root[0] == '\0') return path;
-    std::string base(root);
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    // The root itself may be given relative or through a link.
-    const std::string realRoot = Resolved(base.empty() ? "/" : base);
+    // The root itself may be given relative or through a link; it is
+    // resolved once for each value the variable takes.
+    thread_local std::string rootSeen, base, realRoot;
+    if (rootSeen != root) {
+        rootSeen = root;
+        base = root;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        realRoot = Resolved(base.empty() ? "/" : base);
+    }
     if (realRoot == "/") return path;
 
     // A relative path is taken under the root, never from the current folder.

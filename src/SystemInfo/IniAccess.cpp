@@ -1,4 +1,5 @@
 #include "IniAccess.h"
+#include "IniHash.h"
 
 #include <atomic>
 #include <cctype>
@@ -66,6 +67,7 @@ const char* Find(const dictionary* d, const char* key) {
 #endif
     char lower[1025];
     size_t len = 0;
+    unsigned mixed = 0;
     for (; key[len] != '\0' && len < sizeof lower - 1; ++len) {
         const int c = static_cast<int>(key[len]);
 #if defined(__GLIBC__)
@@ -73,9 +75,10 @@ const char* Find(const dictionary* d, const char* key) {
 #else
         lower[len] = static_cast<char>(std::tolower(c));
 #endif
+        mixed = Mix(mixed, lower[len]);
     }
     lower[len] = '\0';
-    const unsigned hash = dictionary_hash(lower);
+    const unsigned hash = Finish(mixed);  // dictionary_hash(lower)
     const size_t size = d->size > 0 ? static_cast<size_t>(d->size) : 0;
     const unsigned* hashes = d->hash;
     auto match = [&](size_t i) {

@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AtomicFile.h"
 #include "BoardRoot.h"
 #include "IniAccess.h"
+#include "IniHash.h"
 #include "IniparserCompat.h"
 
 namespace ini {
@@ -46,21 +48,7 @@ const Chars& kChars() {
     return chars;
 }
 
-// dictionary_hash, the library's one-at-a-time hash: Mix over the bytes in
-// order, then Finish. A key's hash goes on from its section's.
-inline unsigned Mix(unsigned hash, char c) {
-    hash += static_cast<unsigned>(c);
-    hash += hash << 10;
-    return hash ^ (hash >> 6);
-}
-
-inline unsigned Finish(unsigned hash) {
-    hash += hash << 3;
-    hash ^= hash >> 11;
-    return hash + (hash << 15);
-}
-
-unsigned Mix(unsigned hash, const std::string& s) {
+unsigned MixAll(unsigned hash, const std::string& s) {
     for (char c : s) hash = Mix(hash, c);
     return hash;
 }
@@ -275,7 +263,7 @@ private:
                 Strip(&sectionWritten_);
                 section_ = Lowered(sectionWritten_);
             }
-            sectionHash_ = Mix(0, section_);
+            sectionHash_ = MixAll(0, section_);
             Store(section_, Finish(sectionHash_), nullptr, 0, false, line);
             sectionHash_ = Mix(sectionHash_, ':');
             if (withOccurrences_) {
@@ -407,11 +395,17 @@ bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why
         close(fd);
         return false;
     }
-    bytes->clear();
-    bytes->reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buf, sizeof buf);
+    if (static_cast<unsigned long long>(st.st_size) > kMaxConfigFileSize) {
+        if (why != nullptr) *why = "larger than " + std::to_string(kMaxConfigFileSize) + " bytes";
+        close(fd);
+        return false;
+    }
+    // The bytes it holds as fstat saw it, straight into place: files are
+    // replaced by rename, never grown in place, so that is the whole file.
+    bytes->resize(static_cast<size_t>(st.st_size));
+    size_t have = 0;
+    while (have < bytes->size()) {
+        const ssize_t got = read(fd, &(*bytes)[have], bytes->size() - have);
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -419,8 +413,9 @@ bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why
             close(fd);
             return false;
         }
-        bytes->append(buf, static_cast<size_t>(got));
+        have += static_cast<size_t>(got);
     }
+    bytes->resize(have);
     close(fd);
     return true;
 }
