@@ -9,6 +9,7 @@
 #include "IniAccess.h"
 #include "KeypadHook.h"
 #include "SystemInfo.h"
+#include "picture/HexTokens.h"
 #include "sdk/vapi_syscfg_fetch.h"
 
 namespace {
@@ -64,8 +65,8 @@ bool SystemInfo::qelParseHexSetToArray(char* text, int count, unsigned char* out
     char* item = strtok_r(body + 1, ",", &save);
     for (int i = 0; i < count; ++i) {
         if (item == nullptr) return false;
-        // Hexadecimal with or without 0x; the scan stops at a closing brace.
-        out[i] = static_cast<unsigned char>(std::strtoul(item, nullptr, 16));
+        // The scan stops at a closing brace.
+        out[i] = picture::HexSetItem(item);
         item = strtok_r(nullptr, ",", &save);
     }
     return true;

@@ -26,4 +26,19 @@ bool ScanHex(const std::string& token, U32* value) {
     return true;
 }
 
+U8 HexSetItem(const char* item) {
+    const auto at = [item](size_t i) { return static_cast<unsigned char>(item[i]); };
+    size_t i = 0;
+    while (std::isspace(at(i))) ++i;
+    if (item[i] == '0' && (item[i + 1] == 'x' || item[i + 1] == 'X') && std::isxdigit(at(i + 2)))
+        i += 2;
+    // Digits beyond the last two change only the bits that are dropped.
+    U8 value = 0;
+    for (; std::isxdigit(at(i)); ++i) {
+        const int c = std::tolower(at(i));
+        value = static_cast<U8>(value * 16 + (c <= '9' ? c - '0' : c - 'a' + 10));
+    }
+    return value;
+}
+
 }  // namespace picture

@@ -15,6 +15,13 @@ namespace picture {
 // the digits need more than 32 bits.
 bool ScanHex(const std::string& token, U32* value);
 
+// Reads an item of a hexadecimal set (the keypad lists): leading blanks, an
+// optional 0x or 0X prefix, then hexadecimal digits up to the first other
+// character; the low 8 bits of the whole value. No sign is taken, so "-1"
+// has no digits and reads 0, and the result never depends on the width of
+// long: "1000000F0" is 0xF0 everywhere.
+U8 HexSetItem(const char* item);
+
 // The tokens of SystemInfo::ParserStringToArray, deleted with the list.
 class Tokens {
 public:
