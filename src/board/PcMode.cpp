@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "Fatal.h"
@@ -61,8 +62,12 @@ VAPI_BOOL SystemInfo::SetPcModeTimingTable() {
         std::puts("ERROR: too many pc mode table error.");
         FatalError(kPcModeSignature, kTooManyModesLine);
     }
-    auto* modes = new (std::nothrow) PcModeTimingTable_t[count > 0 ? count : 1];
-    if (modes == nullptr) FatalError(kPcModeSignature, kModeAllocLine);
+    // Owned here so that a fatal end that leaves by an exception (a host's
+    // handler) frees it too; the SDK copies the table during the call.
+    std::unique_ptr<PcModeTimingTable_t[]> table(
+        new (std::nothrow) PcModeTimingTable_t[count > 0 ? count : 1]);
+    if (table == nullptr) FatalError(kPcModeSignature, kModeAllocLine);
+    PcModeTimingTable_t* const modes = table.get();
     std::memset(static_cast<void*>(modes), 0, sizeof(PcModeTimingTable_t) * count);
 
     char key[64];
@@ -83,7 +88,6 @@ VAPI_BOOL SystemInfo::SetPcModeTimingTable() {
     }
 
     vapi_syscfg_fetch::SetPcModeTimingTableCfgBlock(modes, static_cast<unsigned char>(count));
-    delete[] modes;
     return 1;
 }
 
