@@ -1,10 +1,12 @@
 #include "BoardRoot.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,12 +52,16 @@ bool Within(const std::string& path, const std::string& root) {
                             path[root.size()] == '/');
 }
 
-}  // namespace
+// The path under the root, unchecked, and the root's real path ("/" when
+// there is none: paths stay as they are).
+struct Joined {
+    std::string path;
+    std::string realRoot;
+};
 
-std::string BoardPath(const char* path) {
-    if (path == nullptr) return std::string();
+Joined Join(const char* path) {
     const char* root = std::getenv("SYSTEMINFO_ROOT");
-    if (root == nullptr || root[0] == '\0') return path;
+    if (root == nullptr || root[0] == '\0') return {path, "/"};
     // The root itself may be given relative or through a link; it is
     // resolved once for each value the variable takes.
     thread_local std::string rootSeen, base, realRoot;
@@ -65,14 +71,16 @@ std::string BoardPath(const char* path) {
         while (!base.empty() && base.back() == '/') base.pop_back();
         realRoot = Resolved(base.empty() ? "/" : base);
     }
-    if (realRoot == "/") return path;
-
+    if (realRoot == "/") return {path, "/"};
     // A relative path is taken under the root, never from the current folder.
-    const std::string prefix = base[0] == '/' ? base : realRoot;
-    std::string out = prefix + (path[0] == '/' ? "" : "/") + path;
-    const std::string real = Resolved(out);
+    const std::string& prefix = base[0] == '/' ? base : realRoot;
+    return {prefix + (path[0] == '/' ? "" : "/") + path, realRoot};
+}
+
+// Whether a resolved path lies in the root or in a folder that its links
+// lead into (the tool's overlay names them); the message when it does not.
+bool Fenced(const char* path, const std::string& real, const std::string& realRoot) {
     bool inside = Within(real, realRoot);
-    // A root made of links into other trees (the tool's overlay) names them.
     if (const char* also = std::getenv("SYSTEMINFO_ROOT_FENCE")) {
         std::string list(also);
         for (size_t start = 0; !inside && start <= list.size();) {
@@ -82,10 +90,57 @@ std::string BoardPath(const char* path) {
             start = end + 1;
         }
     }
-    if (!inside) {
+    if (!inside)
         std::fprintf(stderr, "ERROR: %s lies outside the board root %s; taken as missing.\n", path,
                      realRoot.c_str());
-        return std::string();
+    return inside;
+}
+
+}  // namespace
+
+std::string BoardPath(const char* path) {
+    if (path == nullptr) return std::string();
+    Joined j = Join(path);
+    if (j.realRoot == "/") return j.path;
+    return Fenced(path, Resolved(j.path), j.realRoot) ? j.path : std::string();
+}
+
+int OpenBoardFile(const char* path, int flags, std::string* real) {
+    if (path == nullptr) {
+        errno = ENOENT;
+        return -1;
     }
-    return out;
+    Joined j = Join(path);
+    if (real != nullptr) *real = j.path;
+    const int fd = open(j.path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0 || j.realRoot == "/") return fd;
+    // The file the kernel opened, links and ".." resolved.
+    char link[32], buf[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, buf, sizeof buf - 1);
+    std::string opened;
+    if (n > 0 && n < static_cast<ssize_t>(sizeof buf) - 1 && buf[0] == '/')
+        opened.assign(buf, static_cast<size_t>(n));
+    else
+        opened = Resolved(j.path);  // no /proc
+    if (Fenced(path, opened, j.realRoot)) return fd;
+    close(fd);
+    errno = ENOENT;
+    return -1;
+}
+
+std::FILE* OpenBoardRegularFile(const char* path, const char* mode) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it changes
+    // nothing for the regular file read then.
+    const int fd = OpenBoardFile(path, O_RDONLY | O_NONBLOCK, nullptr);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* f = fdopen(fd, mode);
+    if (f == nullptr) close(fd);
+    return f;
 }

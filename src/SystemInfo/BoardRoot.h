@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // Resolves a board path under the board root (SYSTEMINFO_ROOT; unset or
@@ -10,3 +11,13 @@
 // SYSTEMINFO_ROOT_FENCE may name further folders (":" between them) that the
 // root's links lead into. Without a root paths stay as they are.
 std::string BoardPath(const char* path);
+
+// Opens a board path with open(2)'s flags, fenced as BoardPath fences it but
+// checked on the file the kernel opened: one open where BoardPath and then
+// open resolve the path twice. -1 with errno set (ENOENT for a path outside
+// the root, after the message); *real gets the path opened.
+int OpenBoardFile(const char* path, int flags, std::string* real);
+
+// fopen of a board path for reading, refusing anything but a regular file
+// (null with errno set), fenced as OpenBoardFile.
+std::FILE* OpenBoardRegularFile(const char* path, const char* mode);

@@ -382,13 +382,10 @@ Reading Parse(const char* data, size_t size, bool withOccurrences) {
     return r;
 }
 
-bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const int fd = open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (why != nullptr) *why = std::strerror(errno);
-        return false;
-    }
+namespace {
+
+// Reads the regular file open on fd whole; closes fd.
+bool ReadOpen(int fd, std::string* bytes, std::string* why) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (why != nullptr) *why = "not a regular file";
@@ -420,6 +417,18 @@ bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why
     return true;
 }
 
+}  // namespace
+
+// O_NONBLOCK: opening a FIFO must not wait for a writer.
+bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why) {
+    const int fd = open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (why != nullptr) *why = std::strerror(errno);
+        return false;
+    }
+    return ReadOpen(fd, bytes, why);
+}
+
 Reading ReadFile(const std::string& realPath, bool withOccurrences, std::string* why) {
     std::string bytes;
     if (!ReadBytes(realPath, &bytes, why)) return Reading();
@@ -440,10 +449,14 @@ void SetLoadHookForTest(LoadHook hook) { g_loadHook.store(hook); }
 
 dictionary* Load(const char* path) {
     if (path == nullptr) return nullptr;
-    const std::string real = BoardPath(path);
+    std::string real, why, bytes;
+    const int fd = OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &real);
     if (LoadHook hook = g_loadHook.load()) hook(real.c_str());
-    std::string why;
-    Reading r = ReadFile(real, false, &why);
+    Reading r;
+    if (fd < 0)
+        why = std::strerror(errno);
+    else if (ReadOpen(fd, &bytes, &why))
+        r = Parse(bytes.data(), bytes.size(), false);
     // The library's own words, on stderr as iniparser writes them.
     if (r.dict == nullptr) {
         const std::string text = r.problems.empty() ? "iniparser: cannot open " + real +

@@ -40,7 +40,7 @@ enum class EdidFile { kOpenFailed, kShort, kRead };
 // Reads the first size bytes of a raw EDID image. Only the length is
 // checked; a short file leaves data as it was.
 EdidFile ReadEdidFile(const char* path, U8* data, size_t size) {
-    std::FILE* f = OpenRegularFile(BoardPath(path), "r");
+    std::FILE* f = OpenBoardRegularFile(path, "r");
     if (f == nullptr) return EdidFile::kOpenFailed;
     U8 buffer[kHdmiEdidSize] = {};
     const size_t got = std::fread(buffer, 1, size, f);

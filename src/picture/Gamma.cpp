@@ -122,7 +122,7 @@ VAPI_BOOL SystemInfo::LoadGammaBinInfo() {
 
     // A file that cannot be read whole still hands a table on: the zero one,
     // or the channels read before a short read.
-    if (std::FILE* f = OpenRegularFile(BoardPath(path), "rb")) {
+    if (std::FILE* f = OpenBoardRegularFile(path, "rb")) {
         long length = -1;
         if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
         if (length != static_cast<long>(sizeof(GAMMA_TABLE_t))) {

@@ -86,7 +86,7 @@ VAPI_BOOL SystemInfo::LoadOverDriverBinInfo() {
         std::puts("Can't open OverDriver bin file!");
         return 0;
     }
-    std::FILE* f = OpenRegularFile(BoardPath(path), "rb");
+    std::FILE* f = OpenBoardRegularFile(path, "rb");
     if (f == nullptr) {
         std::puts("OverDriver Bin file open error");
         return 1;
