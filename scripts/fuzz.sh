@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 all_targets=(string_to_array u8array gamma dlc matrix hexset cmdline checksum edid gammabin
-             overdrive sequence)
+             overdrive sequence inireader)
 dir=${FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 board=examples/board
@@ -73,6 +73,23 @@ while IFS= read -r -d '' f; do
     esac
 done < <(find "$board" -type f -print0)
 
+# The INI reader against iniparser_load: the board's INI files cut to lines
+# that library reads, and awkward text of its rules.
+mkdir -p "$seeds/inireader"
+n=0
+while IFS= read -r -d '' f; do
+    n=$((n + 1))
+    cut -c1-900 "$f" >"$seeds/inireader/$n"
+done < <(find "$board" -type f -name '*.ini' -print0)
+printf 'a = "x "y" ; c\n[s]\nk = \x27q"\x27\n' >"$seeds/inireader/quotes"
+printf '[s]\nk = v ; c # d\nj = #x\nh = ;\ng =\nf == 3\n' >"$seeds/inireader/comments"
+printf '[s]\nk = a \\\n b \\\n' >"$seeds/inireader/continued"
+printf '[s]\r\nk = v\r\nm = w\rn = x\r' >"$seeds/inireader/cr"
+printf '[S\xc3\xa9]\nK\xc3\xa9y = v\xc3\xa0l\n[]\n[ ]\nx=1\n' >"$seeds/inireader/utf8"
+printf 'top = 1\n[A]\nB = 2\n[a]\nb = 3\n[]]\nc=4\n' >"$seeds/inireader/sections"
+printf '[s]\nk = v\0w\nz=1' >"$seeds/inireader/nul"
+printf '"%s"\n' '=' '[' ']' '\"' "'" ';' '#' '\\' '\x0a' '\x0d' '\x00' ' = ' '\\\x0a' >"$dir/inireader.dict"
+
 # The sequence target: a selector byte (0 model, 1 panel, 2 DLC, 3 colour
 # matrix, 4 PC modes, 5 tuner modes, 6 board, 7 sys.ini), then the file.
 value_of() { sed -nE "s/^[[:space:]]*$2[[:space:]]*=[[:space:]]*([^[:space:];#]+).*/\1/p" "$1" | head -1; }
@@ -103,6 +120,7 @@ run_one() {
     mkdir -p "$dir/corpus/$t"
     rm -f "$dir/findings/$t-"*
     [ "$t" = sequence ] && extra+=(-dict="$dir/sequence.dict")
+    [ "$t" = inireader ] && extra+=(-dict="$dir/inireader.dict")
     "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 \
         -print_final_stats=1 -artifact_prefix="$dir/findings/$t-" "${extra[@]}" \
         "$dir/corpus/$t" "$seeds/$t" >"$dir/logs/$t.log" 2>&1

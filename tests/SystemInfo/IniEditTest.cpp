@@ -87,6 +87,23 @@ TEST(IniEditTest, IniSetStrKeepsTheFileText) {
     EXPECT_EQ(ini::GetInt(d, "misc:avsyncdelay", 0), 25);
     iniparser_freedict(d);
 
+    // A value far past the 1023 characters iniparser read: a whole channel.
+    std::string list = "{";
+    for (int i = 0; i < 386; ++i) list += (i ? ", 0x" : "0x") + std::to_string(100 + i);
+    list += "}";
+    std::string listKey = "MISC:Curve";
+    ASSERT_GT(list.size(), 2000u);
+    std::string added = board.Read("/config/model/m.ini");
+    EXPECT_EQ(si->IniSetStr(&path[0], &listKey[0], &list[0]), 0);  // not in the file yet
+    board.Write("/config/model/m.ini", body + "[MISC]\nCurve = {0}\n");
+    ASSERT_EQ(si->iniparser_UpdateCS("/config/model/m.ini"), 1);
+    ASSERT_EQ(si->IniSetStr(&path[0], &listKey[0], &list[0]), 1);
+    EXPECT_EQ(si->iniparser_CheckCS("/config/model/m.ini"), 1);
+    d = ini::Load("/config/model/m.ini");
+    EXPECT_EQ(ini::GetString(d, "misc:curve", ""), list);
+    iniparser_freedict(d);
+    board.Write("/config/model/m.ini", added);
+
     std::string bad = "a\nb";
     EXPECT_EQ(si->IniSetStr(&path[0], &key[0], &bad[0]), 0);
     EXPECT_EQ(board.Read("/config/model/m.ini"), after);
