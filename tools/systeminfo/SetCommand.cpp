@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BoardRoot.h"
 #include "IniAccess.h"
+#include "IniReader.h"
 #include "SystemInfo.h"
 #include "Tool.h"
 
@@ -40,6 +42,48 @@ std::string PanelPath(const std::string& modelPath) {
     std::string out = panel != nullptr ? panel : "";
     iniparser_freedict(model);
     return out;
+}
+
+// A board file's dictionary read without the library's lines a second time;
+// null with the reason.
+dictionary* LoadQuietly(const std::string& path, std::string* why) {
+    const std::string real = BoardPath(path.c_str());
+    ini::Reading r = ini::ReadFile(real, false, why);
+    if (r.dict == nullptr && !r.problems.empty())
+        *why = r.problems[0].what + " at line " + std::to_string(r.problems[0].line);
+    return r.dict;
+}
+
+// Why an edit was refused, as far as the files on the way to the edited one
+// tell ("" when they all load: the library's line above says why).
+std::string RefusalCause(SystemInfo& si, Edit edit) {
+    std::string why;
+    dictionary* sys = LoadQuietly("/config/sys.ini", &why);
+    if (sys == nullptr) return "/config/sys.ini does not load (" + why + ")";
+    std::string key = "model:gModelName";
+    if (ini::GetBool(sys, "select_model_via_project_id:bEnabled", 0) == 1) {
+        if (si.m_u16ProjectId == 0 || si.m_u16ProjectId == 0xFFFF) {
+            iniparser_freedict(sys);
+            return "sys.ini selects the model by project id: give --project-id N";
+        }
+        key = "select_model_via_project_id:Model_" + std::to_string(si.m_u16ProjectId);
+    }
+    const char* name = ini::GetString(sys, key.c_str(), nullptr);
+    const std::string model = name != nullptr ? name : "";
+    iniparser_freedict(sys);
+    if (edit == Edit::kModelName) return "";
+    if (name == nullptr) return "sys.ini has no " + key;
+    dictionary* modelIni = LoadQuietly(model, &why);
+    if (modelIni == nullptr) return "the model INI " + model + " does not load (" + why + ")";
+    const char* panelName = ini::GetString(modelIni, "panel:m_pPanelName", nullptr);
+    const std::string panel = panelName != nullptr ? panelName : "";
+    iniparser_freedict(modelIni);
+    if (edit != Edit::kPanel) return "";
+    if (panelName == nullptr) return "the model INI " + model + " has no panel:m_pPanelName";
+    dictionary* panelIni = LoadQuietly(panel, &why);
+    if (panelIni == nullptr) return "the panel INI " + panel + " does not load (" + why + ")";
+    iniparser_freedict(panelIni);
+    return "";
 }
 
 // Where the edit went: the file and the key that now hold the value.
@@ -113,9 +157,9 @@ int SetMain(std::vector<std::string>& args) {
     int status = kOk;
     std::string file, editedKey;
     if (done != 1) {
-        std::fprintf(
-            stderr, "systeminfo set: the edit was refused%s\n",
-            hasId ? "" : " (when sys.ini selects the model by project id, give --project-id N)");
+        const std::string cause = RefusalCause(*si, edit->edit);
+        std::fprintf(stderr, "systeminfo set: the edit was refused%s%s\n",
+                     cause.empty() ? "" : ": ", cause.c_str());
         status = kCheckFailed;
     } else if (!EditedFile(*si, edit->edit, key, &file, &editedKey)) {
         std::fprintf(stderr, "systeminfo set: cannot find the edited file again\n");
