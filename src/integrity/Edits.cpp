@@ -121,6 +121,11 @@ VAPI_BOOL SystemInfo::IniUpdatePanelName(const char* panelIniPath) {
         std::puts(kNullArgument);
         return 0;
     }
+    // An empty name loads no panel INI: the next start would end fatally.
+    if (panelIniPath[0] == '\0') {
+        std::puts("ERROR: the panel INI path is empty; the model INI is not edited.");
+        return 0;
+    }
     dictionary* sys = nullptr;
     std::string modelPath;
     if (!integrity::ModelIniOfSysIni(*this, &sys, &modelPath)) return 0;

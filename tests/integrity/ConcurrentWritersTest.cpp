@@ -62,8 +62,10 @@ protected:
                 EXPECT_NE(name[0], '.') << "left behind: " << e.path();
                 const std::string path = e.path().string().substr(board.Root().size());
                 if (e.is_regular_file() && e.path().extension() == ".ini" &&
-                    path.rfind("/config/module/", 0) != 0 && path.rfind("/config/tuner/", 0) != 0)
+                    path.rfind("/config/module/", 0) != 0 &&
+                    path.rfind("/config/tuner/", 0) != 0) {
                     EXPECT_EQ(si->iniparser_CheckCS(path.c_str()), 1) << path;
+                }
             }
         }
         delete si;

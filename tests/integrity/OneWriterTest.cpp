@@ -47,9 +47,13 @@ std::vector<std::string> Hidden(const std::string& folder) {
 template <class Op>
 auto AsNobody(Op op) -> decltype(op()) {
     const bool root = geteuid() == 0;
-    if (root) EXPECT_EQ(seteuid(kNobody), 0);
+    if (root) {
+        EXPECT_EQ(seteuid(kNobody), 0);
+    }
     auto result = op();
-    if (root) EXPECT_EQ(seteuid(0), 0);
+    if (root) {
+        EXPECT_EQ(seteuid(0), 0);
+    }
     return result;
 }
 
@@ -107,7 +111,9 @@ const std::vector<Row>& Rows() {
         {"owner, group and mode kept",
          [](BoardTree& b) {
              const std::string p = b.Write("/config/f.ini", kText);
-             if (geteuid() == 0) EXPECT_EQ(chown(p.c_str(), 1234, 4321), 0);
+             if (geteuid() == 0) {
+                 EXPECT_EQ(chown(p.c_str(), 1234, 4321), 0);
+             }
              chmod(p.c_str(), 0640);
              return std::string("/config/f.ini");
          },
@@ -150,7 +156,9 @@ const std::vector<Row>& Rows() {
          [](BoardTree& b) {
              chmod(b.Root().c_str(), 0755);
              const std::string p = b.Write("/config/f.ini", kText);
-             if (geteuid() == 0) EXPECT_EQ(chown(p.c_str(), kNobody, kNobody), 0);
+             if (geteuid() == 0) {
+                 EXPECT_EQ(chown(p.c_str(), kNobody, kNobody), 0);
+             }
              chmod(b.Path("/config").c_str(), 0555);
              return std::string("/config/f.ini");
          },
@@ -460,20 +468,35 @@ TEST(DamagedStartTest, WithoutAWholeBackupTheLoadLineEnds) {
 
 namespace {
 
-// An empty model INI path would make the next start-up end fatally at the
-// model's load: refused, sys.ini untouched.
-TEST(EmptyModelNameTest, IsRefused) {
-    sdkstub::Reset();
-    BoardTree board;
-    const std::string sys = Signed("[model]\ngModelName = /config/model/m.ini\n");
-    board.Write("/config/sys.ini", sys);
-    SystemInfo* si = SystemInfo::GetInstance();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(si->IniUpdateModelName(""), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: the model INI path is empty; sys.ini is not edited.\n");
-    EXPECT_EQ(board.Read("/config/sys.ini"), sys);
-    delete si;
+// An empty model or panel INI path would make the next start-up end fatally
+// at that file's load: refused, the file that names it untouched.
+TEST(EmptyIniNameTest, IsRefused) {
+    struct Case {
+        const char* name;
+        VAPI_BOOL (*edit)(SystemInfo*);
+        const char* message;
+        const char* untouched;
+    } cases[] = {
+        {"model name", [](SystemInfo* s) { return s->IniUpdateModelName(""); },
+         "ERROR: the model INI path is empty; sys.ini is not edited.\n", "/config/sys.ini"},
+        {"panel name", [](SystemInfo* s) { return s->IniUpdatePanelName(""); },
+         "ERROR: the panel INI path is empty; the model INI is not edited.\n",
+         "/config/model/m.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdkstub::Reset();
+        BoardTree board;
+        board.Write("/config/sys.ini", Signed("[model]\ngModelName = /config/model/m.ini\n"));
+        board.Write("/config/model/m.ini", Signed("[panel]\nm_pPanelName = /config/panel/p.ini\n"));
+        const std::string before = board.Read(c.untouched);
+        SystemInfo* si = SystemInfo::GetInstance();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.edit(si), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(board.Read(c.untouched), before);
+        delete si;
+    }
 }
 
 }  // namespace
