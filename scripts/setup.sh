@@ -13,8 +13,9 @@ case ${1:-} in
     *) echo "usage: scripts/setup.sh [--arm|--test]" >&2; exit 2 ;;
 esac
 
-# help2man makes the tool's manual page at build time.
-build_pkgs=(g++ cmake make libiniparser-dev nlohmann-json3-dev help2man)
+# help2man makes the tool's manual page at build time; libcli11-dev (header
+# only) parses its command line.
+build_pkgs=(g++ cmake make libiniparser-dev nlohmann-json3-dev libcli11-dev help2man)
 # libclang-rt-dev holds clang's sanitizer and fuzzer runtimes, which clang
 # only recommends; valgrind runs the tool under memcheck; chromium renders the
 # report page in its test; pkg-config builds the pkg-config consumer.

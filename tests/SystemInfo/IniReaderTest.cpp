@@ -189,6 +189,7 @@ TEST_F(IniReaderTest, EachEntryKnowsItsLine) {
     const ini::Occurrence& c = r.occurrences[5];
     EXPECT_EQ(c.text.substr(c.valueBegin, c.valueEnd - c.valueBegin), "x");
     EXPECT_EQ(text.substr(c.begin, c.end - c.begin), "c = x ; note");
+    iniparser_freedict(r.dict);
 }
 
 TEST_F(IniReaderTest, FailuresNameTheFileAndLine) {

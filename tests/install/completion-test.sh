@@ -40,6 +40,8 @@ expect "systeminfo run --" --root --json --cmdline --project-id --dtv --route --
 expect "systeminfo tuners --w" --want
 expect "systeminfo --json run --r" --root --route
 expect "systeminfo run --root " board boards '!board.html'
+expect "systeminfo run -r " board boards '!board.html'
+expect "systeminfo param -t " string int bool bytes
 expect "systeminfo report --root board -o b" board.html
 expect "systeminfo param --type " string int bool bytes
 expect "systeminfo lint --json b" board boards board.html

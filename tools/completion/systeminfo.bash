@@ -31,8 +31,14 @@ _systeminfo() {
     # The argument an option takes, as its help names it: "--root DIR",
     # "-o FILE.html", "--type string|int".
     if [[ $prev == -* ]]; then
-        local arg
-        arg=$(printf '%s\n' "$help" | grep -oE -- "(^|[[ ])$prev [A-Za-z_|]+" | head -n 1)
+        local arg opt=$prev
+        # A short option stands for the long one its help line names: "-r, --root DIR".
+        if [[ $prev != --* ]]; then
+            local long
+            long=$(printf '%s\n' "$help" | grep -oE -- "^ +$prev, --[a-z][a-z0-9-]*" | head -n 1)
+            [ -n "$long" ] && opt=${long##* }
+        fi
+        arg=$(printf '%s\n' "$help" | grep -oE -- "(^|[[ ])$opt [A-Za-z_|.]+" | head -n 1)
         arg=${arg##* }
         case $arg in
             DIR | DIR_*) COMPREPLY=($(compgen -d -- "$cur")); compopt -o filenames 2>/dev/null; return ;;

@@ -1,6 +1,7 @@
 // systeminfo check: the start-up integrity check against a board tree.
 #include <cstdio>
 
+#include "CommandLine.h"
 #include "IniAccess.h"
 #include "SystemInfo.h"
 #include "Tool.h"
@@ -10,10 +11,12 @@ namespace tool {
 namespace {
 
 int CheckMain(std::vector<std::string>& args) {
-    std::string root, error;
-    TakeRoot(args, &root, &error);
-    const unsigned projectId = TakeModelIndex(args, &error);
-    if (error = ArgumentError(args, error); !error.empty()) return UsageError(kCheckCommand, error);
+    std::string root;
+    unsigned projectId = 0;
+    CommandLine line(kCheckCommand);
+    line.AddRoot(&root);
+    line.AddModelIndex(&projectId);
+    if (int status = line.Parse(args); status >= 0) return status;
 
     if (!root.empty()) SetBoardRoot(root);
     SendLibraryOutputToStderr();
@@ -82,6 +85,6 @@ const Command kCheckCommand = {
     "not take (the copy it made is still damaged or missing), 2 when a file and\n"
     "its copy are both damaged, sys.ini or board.ini (they have no copy) is\n"
     "damaged, or a name the check needs is missing: a fatal configuration error.\n"
-    "The library's own lines (copy commands included) go to stderr.\n" TOOL_MODEL_INDEX_HELP};
+    "The library's own lines (copy commands included) go to stderr.\n"};
 
 }  // namespace tool

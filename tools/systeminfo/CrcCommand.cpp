@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "CommandLine.h"
 #include "SystemInfo.h"
 #include "Tool.h"
 
@@ -9,17 +10,18 @@ namespace tool {
 namespace {
 
 int CrcMain(std::vector<std::string>& args) {
-    std::string root, error;
-    TakeRoot(args, &root, &error);
-    if (!error.empty()) return UsageError(kCrcCommand, error);
-    if (args.empty()) return UsageError(kCrcCommand, "check or update?");
-    const std::string action = args[0];
-    args.erase(args.begin());
+    std::string root;
+    std::vector<std::string> files;
+    CommandLine line(kCrcCommand);
+    line.AddRoot(&root);
+    line.AddArguments(&files, "ACTION FILE");
+    if (int status = line.Parse(args); status >= 0) return status;
+    if (files.empty()) return UsageError(kCrcCommand, "check or update?");
+    const std::string action = files[0];
+    files.erase(files.begin());
     if (action != "check" && action != "update")
         return UsageError(kCrcCommand, "unknown action '" + action + "'");
-    if (std::string unknown = UnknownOption(args); !unknown.empty())
-        return UsageError(kCrcCommand, unknown);
-    if (args.empty()) return UsageError(kCrcCommand, "no file given");
+    if (files.empty()) return UsageError(kCrcCommand, "no file given");
 
     // Without --root the files are named as they are on this machine.
     if (root.empty())
@@ -29,7 +31,7 @@ int CrcMain(std::vector<std::string>& args) {
     EndFatalWithStatus();
     SystemInfo* si = SystemInfo::GetInstance();
     int status = kOk;
-    for (const std::string& file : args) {
+    for (const std::string& file : files) {
         bool ok;
         if (action == "check") {
             ok = si->iniparser_CheckCS(file.c_str()) == 1;

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "ChildRun.h"
+#include "CommandLine.h"
 #include "Tool.h"
 
 namespace tool {
@@ -189,16 +190,21 @@ Json DiffDocument(const std::vector<CallDiff>& diffs, const ChildRun& a, const C
     return Json{{"status", status}, {"a", side(a)}, {"b", side(b)}, {"calls", std::move(calls)}};
 }
 
-int DiffMain(std::vector<std::string>& args) {
-    std::string error, root;
+int DiffMain(std::vector<std::string>& commandLine) {
+    std::string error;
     BoardAnswers answers;
-    const bool json = TakeFlag(args, "--json");
-    if (TakeOption(args, "--root", &root, &error))
-        return UsageError(kDiffCommand, "--root does not apply: name the two trees");
-    if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
-        return UsageError(kDiffCommand, error);
-    if (std::string unknown = UnknownOption(args); !unknown.empty())
-        return UsageError(kDiffCommand, unknown);
+    bool json = false;
+    std::vector<std::string> args;
+    CommandLine line(kDiffCommand);
+    line.AddJson(&json);
+    line.AddArguments(&args, "DIR_A DIR_B");
+    line.AddBoardAnswers(&answers);
+    for (const std::string& a : commandLine) {
+        if (a == "--") break;
+        if (a == "--root" || a.compare(0, 7, "--root=") == 0 || a == "-r")
+            return UsageError(kDiffCommand, "--root does not apply: name the two trees");
+    }
+    if (int status = line.Parse(commandLine); status >= 0) return status;
     if (args.size() != 2) return UsageError(kDiffCommand, "needs two board trees");
 
     ChildRun a, b;
@@ -257,7 +263,6 @@ const Command kDiffCommand = {
     "\"calls\": [{\"call\", \"a\", \"b\", \"members\": [{\"member\", \"a\", \"b\"}]}]}.\n"
     "Exit status: 0 the trees configure the SDK alike, 1 they differ, 2 a fatal\n"
     "configuration error in either tree or a usage error.\n"
-    "Under an emulator, SYSTEMINFO_EMULATOR names the command that runs the children.\n",
-    true};
+    "Under an emulator, SYSTEMINFO_EMULATOR names the command that runs the children.\n"};
 
 }  // namespace tool

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "CommandLine.h"
 #include "Lint.h"
 #include "SystemInfo.h"
 #include "Tool.h"
@@ -12,10 +13,14 @@ namespace {
 int LintMain(std::vector<std::string>& args) {
     std::string root, error;
     BoardAnswers answers;
-    TakeRoot(args, &root, &error);
-    const bool json = TakeFlag(args, "--json");
-    TakeBoardAnswers(args, &answers, &error);
-    if (error = ArgumentError(args, error); !error.empty()) return UsageError(kLintCommand, error);
+    bool json = false, notes = false, werror = false;
+    CommandLine line(kLintCommand);
+    line.AddRoot(&root);
+    line.AddJson(&json);
+    line.App().add_flag("-v,--notes", notes, "also print the notes");
+    line.App().add_flag("--werror", werror, "warnings fail too (exit status 1)");
+    line.AddBoardAnswers(&answers);
+    if (int status = line.Parse(args); status >= 0) return status;
     if (!PrepareBoard(root, answers, &error)) {
         std::fprintf(stderr, "systeminfo lint: %s\n", error.c_str());
         return kFatalOrUsage;
@@ -79,7 +84,6 @@ const Command kLintCommand = {
     "           reads on this configuration\n"
     "Keys of the module files are read by other components and are not checked.\n"
     "With --json, one JSON array of {file, line, severity, kind, key, message}.\n"
-    "Exit status 1 when there is an error. The tree is not changed.\n",
-    true};
+    "Exit status 1 when there is an error. The tree is not changed.\n"};
 
 }  // namespace tool

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "SystemInfo.h"
 #include "Tool.h"
 
@@ -30,17 +31,23 @@ const char* StatusName(EN_MODULE_PARAMETER_STATUS status) {
 constexpr long kDefaultStringSize = 256;
 constexpr long kDefaultByteCount = 16;
 
-int ParamMain(std::vector<std::string>& args) {
+int ParamMain(std::vector<std::string>& commandLine) {
     std::string root, type, sizeText, error;
     BoardAnswers answers;
-    TakeRoot(args, &root, &error);
-    const bool hasType = TakeOption(args, "--type", &type, &error);
-    const bool hasSize = TakeOption(args, "--size", &sizeText, &error);
-    const bool json = TakeFlag(args, "--json");
-    if (!TakeBoardAnswers(args, &answers, &error) || !error.empty())
-        return UsageError(kParamCommand, error);
-    if (std::string unknown = UnknownOption(args); !unknown.empty())
-        return UsageError(kParamCommand, unknown);
+    bool json = false;
+    std::vector<std::string> args;
+    CommandLine line(kParamCommand);
+    line.AddRoot(&root);
+    line.App().add_option("-t,--type", type, "how the component reads KEY")->type_name("string|int|bool|bytes");
+    line.App()
+        .add_option("-s,--size", sizeText, "the string buffer or the byte count")
+        ->type_name("N");
+    line.AddJson(&json);
+    line.AddArguments(&args, "KEY DEFAULT");
+    line.AddBoardAnswers(&answers);
+    if (int status = line.Parse(commandLine); status >= 0) return status;
+    const bool hasType = line.App().count("--type") > 0;
+    const bool hasSize = line.App().count("--size") > 0;
     if (!hasType) return UsageError(kParamCommand, "--type is required");
     if (type != "string" && type != "int" && type != "bool" && type != "bytes")
         return UsageError(kParamCommand,
@@ -135,7 +142,6 @@ const Command kParamCommand = {
     "bool give for a missing key (-1 when left out) and what a string keeps;\n"
     "a missing byte list reads as zeros. --size is the string buffer (256, the\n"
     "last byte kept for the terminator) or the byte count (16). With --json, one\n"
-    "document {\"key\", \"type\", \"value\", \"status\"} on stdout.\n",
-    true};
+    "document {\"key\", \"type\", \"value\", \"status\"} on stdout.\n"};
 
 }  // namespace tool

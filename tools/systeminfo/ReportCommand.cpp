@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ChildRun.h"
+#include "CommandLine.h"
 #include "Output.h"
 #include "ReportPage.h"
 #include "SystemInfo.h"
@@ -81,13 +82,16 @@ bool WritePage(const std::string& path, const std::string& page, std::string* er
 int ReportMain(std::vector<std::string>& args) {
     std::string root, diff, output, error;
     BoardAnswers answers;
-    TakeRoot(args, &root, &error);
-    const bool compare = TakeOption(args, "--diff", &diff, &error);
-    const bool toFile = TakeOption(args, "-o", &output, &error);
-    const bool records = TakeFlag(args, "--records");
-    TakeBoardAnswers(args, &answers, &error);
-    if (error = ArgumentError(args, error); !error.empty())
-        return UsageError(kReportCommand, error);
+    bool records = false;
+    CommandLine line(kReportCommand);
+    line.AddRoot(&root);
+    line.App().add_option("--diff", diff, "a second tree, drawn over the first")->type_name("DIR_B");
+    line.App().add_option("-o,--output", output, "the page's file (default: stdout)")->type_name("FILE.html");
+    line.App().add_flag("--records", records, "print one tree's records as JSON instead");
+    line.AddBoardAnswers(&answers);
+    if (int status = line.Parse(args); status >= 0) return status;
+    const bool compare = line.App().count("--diff") > 0;
+    const bool toFile = line.App().count("--output") > 0;
     if (records && (compare || toFile))
         return UsageError(kReportCommand, "--records prints one tree's records and no page");
     if (toFile && output.empty()) return UsageError(kReportCommand, "-o needs a file name");
@@ -145,7 +149,6 @@ const Command kReportCommand = {
     "A fatal configuration error is shown at the top of the page, with what the SDK\n"
     "received before it; the page is still written and the exit status is 2.\n"
     "--records prints the records of one tree as JSON instead (the run document of\n"
-    "'run --json' with \"tuners\" and \"names\" added).\n",
-    true};
+    "'run --json' with \"tuners\" and \"names\" added).\n"};
 
 }  // namespace tool

@@ -1,6 +1,7 @@
 // systeminfo run: the start-up configuration against a board tree.
 #include <cstdio>
 
+#include "CommandLine.h"
 #include "Output.h"
 #include "SystemInfo.h"
 #include "Tool.h"
@@ -12,10 +13,12 @@ namespace {
 int RunMain(std::vector<std::string>& args) {
     std::string root, error;
     BoardAnswers answers;
-    TakeRoot(args, &root, &error);
-    const bool json = TakeFlag(args, "--json");
-    TakeBoardAnswers(args, &answers, &error);
-    if (error = ArgumentError(args, error); !error.empty()) return UsageError(kRunCommand, error);
+    bool json = false;
+    CommandLine line(kRunCommand);
+    line.AddRoot(&root);
+    line.AddJson(&json);
+    line.AddBoardAnswers(&answers);
+    if (int status = line.Parse(args); status >= 0) return status;
 
     if (!PrepareBoard(root, answers, &error)) {
         std::fprintf(stderr, "systeminfo run: %s\n", error.c_str());
@@ -43,7 +46,6 @@ const Command kRunCommand = {
     "indented, records as 'member = value' in record order. With --json, one\n"
     "document on stdout: {\"status\": \"ok\"|\"fatal\", \"calls\": [...], \"fatal\":\n"
     "null|{\"signature\": ..., \"line\": N}}. The library's own lines go to stderr.\n"
-    "A fatal configuration error ends with status 2 after the calls made so far.\n",
-    true};
+    "A fatal configuration error ends with status 2 after the calls made so far.\n"};
 
 }  // namespace tool

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BoardRoot.h"
+#include "CommandLine.h"
 #include "IniAccess.h"
 #include "IniReader.h"
 #include "SystemInfo.h"
@@ -107,14 +108,16 @@ bool EditedFile(SystemInfo& si, Edit edit, const std::string& key, std::string* 
     return !file->empty();
 }
 
-int SetMain(std::vector<std::string>& args) {
-    std::string root, error;
-    TakeRoot(args, &root, &error);
-    const unsigned projectId = TakeModelIndex(args, &error);
+int SetMain(std::vector<std::string>& commandLine) {
+    std::string root;
+    unsigned projectId = 0;
+    std::vector<std::string> args;
+    CommandLine line(kSetCommand);
+    line.AddRoot(&root);
+    line.AddModelIndex(&projectId);
+    line.AddArguments(&args, "WHAT KEY VALUE");
+    if (int status = line.Parse(commandLine); status >= 0) return status;
     const bool hasId = projectId != 0;
-    if (!error.empty()) return UsageError(kSetCommand, error);
-    if (std::string unknown = UnknownOption(args); !unknown.empty())
-        return UsageError(kSetCommand, unknown);
     if (args.empty())
         return UsageError(kSetCommand, "needs what to set: panel, model, panel-name or model-name");
 
@@ -203,6 +206,7 @@ const Command kSetCommand = {
     "  model-name PATH    which model INI sys.ini selects\n"
     "The key must exist already. The edited file gets a new checksum trailer; its\n"
     "backup under /CustomerBackup is left as it is. Prints the file and the value\n"
-    "read back; exit status 1 when the edit was refused or did not take.\n" TOOL_MODEL_INDEX_HELP};
+    "read back; exit status 1 when the edit was refused or did not take. A VALUE\n"
+    "that starts with '-' follows '--'.\n"};
 
 }  // namespace tool

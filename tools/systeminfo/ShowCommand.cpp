@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "BoardRoot.h"
+#include "CommandLine.h"
 #include "IniAccess.h"
 #include "IniReader.h"
 #include "Tool.h"
@@ -30,13 +31,15 @@ dictionary* LoadNamed(const std::string& root, const std::string& file, ini::Rea
     return reading->dict;
 }
 
-int ShowMain(std::vector<std::string>& args) {
-    std::string root, error;
-    TakeRoot(args, &root, &error);
-    const bool json = TakeFlag(args, "--json");
-    if (!error.empty()) return UsageError(kShowCommand, error);
-    if (std::string unknown = UnknownOption(args); !unknown.empty())
-        return UsageError(kShowCommand, unknown);
+int ShowMain(std::vector<std::string>& commandLine) {
+    std::string root;
+    bool json = false;
+    std::vector<std::string> args;
+    CommandLine line(kShowCommand);
+    line.AddRoot(&root);
+    line.AddJson(&json);
+    line.AddArguments(&args, "FILE");
+    if (int status = line.Parse(commandLine); status >= 0) return status;
     if (args.size() != 1)
         return UsageError(kShowCommand, args.empty() ? "no file given" : "one file only");
 
@@ -67,12 +70,13 @@ int ShowMain(std::vector<std::string>& args) {
     return loaded ? kOk : kCheckFailed;
 }
 
-int GetMain(std::vector<std::string>& args) {
-    std::string root, error;
-    TakeRoot(args, &root, &error);
-    if (!error.empty()) return UsageError(kGetCommand, error);
-    if (std::string unknown = UnknownOption(args); !unknown.empty())
-        return UsageError(kGetCommand, unknown);
+int GetMain(std::vector<std::string>& commandLine) {
+    std::string root;
+    std::vector<std::string> args;
+    CommandLine line(kGetCommand);
+    line.AddRoot(&root);
+    line.AddArguments(&args, "FILE KEY");
+    if (int status = line.Parse(commandLine); status >= 0) return status;
     if (args.size() != 2) return UsageError(kGetCommand, "give one FILE and one KEY");
 
     ini::Reading r;

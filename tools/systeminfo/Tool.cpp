@@ -1,5 +1,6 @@
 #include "Tool.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,18 @@ bool g_fatalJson = false;
 std::string g_userRoot;         // real path of the tree the user named
 std::string g_overlay;          // temporary root standing in for it, or empty
 char g_lastLibraryByte = '\0';  // last byte of the library's lines since the last end
+bool g_quiet = false;
+std::string g_quietLine;  // -q: the library's line so far, kept only when it is the fatal one
+
+ssize_t WriteAll(const char* buf, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t w = write(STDERR_FILENO, buf + done, size - done);
+        if (w < 0 && errno != EINTR) return done > 0 ? static_cast<ssize_t>(done) : -1;
+        if (w > 0) done += static_cast<size_t>(w);
+    }
+    if (size > 0) g_lastLibraryByte = buf[size - 1];
+    return static_cast<ssize_t>(size);
+}
 
 void OnFatalWithCallLog(const char* signature, int line) {
     std::fflush(stdout);
@@ -53,12 +66,14 @@ void OnFatalWithStatus(const char*, int) {
 
 // The write function of the library's line stream.
 ssize_t WriteToStderr(void*, const char* buf, size_t size) {
-    for (size_t done = 0; done < size;) {
-        const ssize_t w = write(STDERR_FILENO, buf + done, size - done);
-        if (w < 0 && errno != EINTR) return done > 0 ? static_cast<ssize_t>(done) : -1;
-        if (w > 0) done += static_cast<size_t>(w);
+    if (!g_quiet) return WriteAll(buf, size);
+    for (size_t i = 0; i < size; ++i) {
+        g_quietLine += buf[i];
+        if (buf[i] != '\n') continue;
+        if (g_quietLine.compare(0, 12, "ASSERT FAIL:") == 0)
+            WriteAll(g_quietLine.data(), g_quietLine.size());
+        g_quietLine.clear();
     }
-    if (size > 0) g_lastLibraryByte = buf[size - 1];
     return static_cast<ssize_t>(size);
 }
 
@@ -126,115 +141,12 @@ void SetProjectIdInFlash(unsigned primary, unsigned backup) {
     sdkstub::Config().flash[addr] = bytes(primary);
 }
 
-std::vector<std::string> SplitList(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos) end = text.size();
-        std::string item = text.substr(start, end - start);
-        item.erase(0, item.find_first_not_of(' '));
-        item.erase(item.find_last_not_of(' ') + 1);
-        if (!item.empty()) out.push_back(item);
-        start = end + 1;
-    }
-    return out;
-}
-
-// A mask given as a number or as a standard's name.
-bool ParseMask(const std::string& text, int* mask) {
-    auto it = DtvMasksByName().find(text);
-    if (it != DtvMasksByName().end()) {
-        *mask = it->second;
-        return true;
-    }
-    long v;
-    if (!ParseNumber(text, 0, 255, &v)) return false;
-    *mask = static_cast<int>(v);
-    return true;
-}
-
 }  // namespace
-
-const char* const kBoardAnswersHelp =
-    "What the SDK and the board answer (defaults: the tree's own proc/cmdline, if\n"
-    "any; erased flash; every standard supported; mode 1 (DVBT) on every route):\n"
-    "  --cmdline TEXT         kernel command line (the tree's proc/cmdline is not touched)\n"
-    "  --project-id N         project identifier in SPI flash, at the addresses sys.ini names\n"
-    "  --backup-project-id N  the backup copy of the identifier (default: as --project-id)\n"
-    "  --dtv LIST             DTV standards the SDK supports: masks or names, e.g. DVBT,DVBC,0x20\n"
-    "  --route IDX=MASK       mode of SDK route IDX as a mask or a name; repeatable\n";
 
 int UsageError(const Command& cmd, const std::string& reason) {
     std::fprintf(stderr, "systeminfo %s: %s\nusage: systeminfo %s\n", cmd.name, reason.c_str(),
                  cmd.usage);
     return kFatalOrUsage;
-}
-
-bool TakeOption(std::vector<std::string>& args, const char* name, std::string* value,
-                std::string* error) {
-    std::vector<std::string> values = TakeOptions(args, name, error);
-    if (values.empty()) return false;
-    *value = values.back();
-    return true;
-}
-
-std::vector<std::string> TakeOptions(std::vector<std::string>& args, const char* name,
-                                     std::string* error) {
-    std::vector<std::string> values;
-    const std::string prefix = std::string(name) + "=";
-    for (size_t i = 0; i < args.size();) {
-        const auto at = args.begin() + static_cast<long>(i);
-        if (args[i] == name) {
-            if (i + 1 == args.size()) {
-                *error = std::string(name) + " needs a value";
-                args.erase(at);
-                break;
-            }
-            values.push_back(args[i + 1]);
-            args.erase(at, at + 2);
-        } else if (args[i].compare(0, prefix.size(), prefix) == 0) {
-            values.push_back(args[i].substr(prefix.size()));
-            args.erase(at);
-        } else {
-            ++i;
-        }
-    }
-    return values;
-}
-
-void TakeRoot(std::vector<std::string>& args, std::string* root, std::string* error) {
-    if (TakeOption(args, "--root", root, error) && error->empty() && !fs::is_directory(*root))
-        *error = "no board tree at '" + *root + "'";
-}
-
-unsigned TakeModelIndex(std::vector<std::string>& args, std::string* error) {
-    std::string id;
-    long n = 0;
-    if (!TakeOption(args, "--project-id", &id, error) || !error->empty()) return 0;
-    if (!ParseNumber(id, 1, 0xFFFE, &n))
-        *error = "--project-id needs a number from 1 to 65534, not '" + id + "'";
-    return static_cast<unsigned>(n);
-}
-
-bool TakeFlag(std::vector<std::string>& args, const char* name) {
-    auto it = std::find(args.begin(), args.end(), name);
-    if (it == args.end()) return false;
-    args.erase(std::remove(args.begin(), args.end(), name), args.end());
-    return true;
-}
-
-std::string UnknownOption(const std::vector<std::string>& args) {
-    for (const std::string& a : args)
-        if (a.size() > 2 && a.compare(0, 2, "--") == 0) return "unknown option '" + a + "'";
-    return std::string();
-}
-
-std::string ArgumentError(const std::vector<std::string>& args, const std::string& optionError) {
-    if (!optionError.empty()) return optionError;
-    if (std::string unknown = UnknownOption(args); !unknown.empty()) return unknown;
-    if (!args.empty()) return "unexpected argument '" + args[0] + "'";
-    return std::string();
 }
 
 bool ParseNumber(const std::string& text, long min, long max, long* out) {
@@ -253,61 +165,6 @@ const std::map<std::string, int>& DtvMasksByName() {
         {"ISDB", 0x10}, {"DVBT2", 0x20}, {"DVBS2", 0x40}, {"DTMB", 0x80},
     };
     return kMasks;
-}
-
-bool TakeBoardAnswers(std::vector<std::string>& args, BoardAnswers* answers, std::string* error) {
-    std::string v;
-    if (TakeOption(args, "--cmdline", &v, error)) {
-        answers->cmdline = v;
-        answers->asArgs.insert(answers->asArgs.end(), {"--cmdline", v});
-    }
-    long n;
-    if (TakeOption(args, "--project-id", &v, error)) {
-        if (!ParseNumber(v, 0, 0xFFFF, &n)) {
-            *error = "--project-id needs a number from 0 to 65535, not '" + v + "'";
-            return false;
-        }
-        answers->projectId = static_cast<unsigned>(n);
-        answers->asArgs.insert(answers->asArgs.end(), {"--project-id", v});
-    }
-    if (TakeOption(args, "--backup-project-id", &v, error)) {
-        if (!ParseNumber(v, 0, 0xFFFF, &n)) {
-            *error = "--backup-project-id needs a number from 0 to 65535, not '" + v + "'";
-            return false;
-        }
-        answers->backupProjectId = static_cast<unsigned>(n);
-        answers->asArgs.insert(answers->asArgs.end(), {"--backup-project-id", v});
-    }
-    if (TakeOption(args, "--dtv", &v, error)) {
-        std::set<int> masks;
-        for (const std::string& item : SplitList(v)) {
-            int mask;
-            if (!ParseMask(item, &mask) || mask == 0) {
-                *error =
-                    "--dtv: '" + item + "' is neither a standard's name nor a mask from 1 to 255";
-                return false;
-            }
-            masks.insert(mask);
-        }
-        answers->dtvMasks = masks;
-        answers->asArgs.insert(answers->asArgs.end(), {"--dtv", v});
-    }
-    for (const std::string& route : TakeOptions(args, "--route", error)) {
-        for (const std::string& item : SplitList(route)) {
-            const size_t eq = item.find('=');
-            long idx;
-            int mask;
-            if (eq == std::string::npos || !ParseNumber(item.substr(0, eq), 0, 255, &idx) ||
-                !ParseMask(item.substr(eq + 1), &mask)) {
-                *error = "--route needs IDX=MASK (route 0-255, mask 0-255 or a name), not '" +
-                         item + "'";
-                return false;
-            }
-            answers->routeModes[static_cast<int>(idx)] = mask;
-        }
-        answers->asArgs.insert(answers->asArgs.end(), {"--route", route});
-    }
-    return error->empty();
 }
 
 bool PrepareBoard(const std::string& root, const BoardAnswers& answers, std::string* error) {
@@ -379,7 +236,9 @@ void SendLibraryOutputToStderr() {
         return;
     }
     // The commands the library runs write to the descriptor.
-    dup2(STDERR_FILENO, STDOUT_FILENO);
+    const int quietFd = g_quiet ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    dup2(quietFd >= 0 ? quietFd : STDERR_FILENO, STDOUT_FILENO);
+    if (quietFd >= 0) close(quietFd);
     // The library's own lines go through a stream that notes the last byte
     // written: the last line may lack its newline, and what follows on the
     // terminal must not run on from it. (No relay thread: threads, like
@@ -391,8 +250,15 @@ void SendLibraryOutputToStderr() {
     stdout = lines;                      // a plain variable in glibc, as its manual allows
 }
 
+void SetQuiet(bool quiet) { g_quiet = quiet; }
+
 void EndLibraryOutput() {
     std::fflush(stdout);
+    if (g_quietLine.compare(0, 12, "ASSERT FAIL:") == 0) {
+        g_quietLine += '\n';
+        WriteAll(g_quietLine.data(), g_quietLine.size());
+    }
+    g_quietLine.clear();
     if (g_lastLibraryByte != '\n' && g_lastLibraryByte != '\0') std::fputc('\n', stderr);
     g_lastLibraryByte = '\0';
 }

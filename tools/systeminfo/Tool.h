@@ -19,7 +19,6 @@ struct Command {
     const char* summary;  // one line
     int (*main)(std::vector<std::string>& args);
     const char* details = nullptr;  // further lines of --help, or null
-    bool boardAnswers = false;      // takes the options of BoardAnswers
 };
 
 // Exit statuses.
@@ -29,35 +28,6 @@ constexpr int kFatalOrUsage = 2;
 
 // Usage error: one line of reason and the command's usage on stderr.
 int UsageError(const Command& cmd, const std::string& reason);
-
-// Removes "--name VALUE" (or "--name=VALUE") from args; false with value
-// untouched when absent. A missing VALUE is reported through *error. When the
-// option is repeated, the last one counts.
-bool TakeOption(std::vector<std::string>& args, const char* name, std::string* value,
-                std::string* error);
-// Every occurrence of "--name VALUE", in order.
-std::vector<std::string> TakeOptions(std::vector<std::string>& args, const char* name,
-                                     std::string* error);
-// Takes "--root DIR" like TakeOption; *error is also set when DIR is not a
-// directory, since a mistyped root would read as a tree without sys.ini.
-void TakeRoot(std::vector<std::string>& args, std::string* root, std::string* error);
-// Takes "--project-id N" of the commands that work on the files as the set
-// has them after start-up: N is the identifier the set holds then, the N of
-// Model_N in sys.ini (1 to 65534). 0 when absent; *error set on a bad N.
-unsigned TakeModelIndex(std::vector<std::string>& args, std::string* error);
-#define TOOL_MODEL_INDEX_HELP                                                           \
-    "  --project-id N     the project identifier the set holds after start-up (the N\n" \
-    "                     of Model_N in sys.ini); needed when sys.ini selects the\n"    \
-    "                     model by project identifier\n"
-// Removes "--name" from args; whether it was there.
-bool TakeFlag(std::vector<std::string>& args, const char* name);
-// After the options are taken: an error for the first argument left that
-// looks like an option ("unknown option '--x'"); empty when there is none.
-std::string UnknownOption(const std::vector<std::string>& args);
-// For a command that takes no plain arguments, once its options are taken:
-// the usage error to report (an option's error, else an unknown option, else
-// the first argument left); empty when the command line is good.
-std::string ArgumentError(const std::vector<std::string>& args, const std::string& optionError);
 
 // Parses a number in the INI syntax (decimal, 0x hexadecimal); false when the
 // text is not one or lies outside [min, max].
@@ -78,10 +48,6 @@ struct BoardAnswers {
     // The options again, to hand to a child run.
     std::vector<std::string> asArgs;
 };
-// Takes those options out of args; false with *error set on a bad value.
-bool TakeBoardAnswers(std::vector<std::string>& args, BoardAnswers* answers, std::string* error);
-// Help lines describing the board answer options.
-extern const char* const kBoardAnswersHelp;
 
 // Points the library at a board tree (sets SYSTEMINFO_ROOT) and makes the SDK
 // and the board answer as told. The user's tree is never written for this: a
@@ -100,6 +66,10 @@ std::string UserRoot();
 void MapOverlayPaths(nlohmann::ordered_json& json);
 // Removes the overlay root, if any; safe to call more than once.
 void RemoveOverlay();
+
+// -q: the library's own lines are dropped instead of going to stderr; a
+// fatal error's ASSERT FAIL line still shows.
+void SetQuiet(bool quiet);
 
 // From here on the library's stdout lines (and those of the commands it
 // runs) go to stderr and Out() is the real stdout, so that what the tool

@@ -2,6 +2,7 @@
 // of digital standards wanted at once can each get a tuner.
 #include <cstdio>
 
+#include "CommandLine.h"
 #include "SystemInfo.h"
 #include "Tool.h"
 
@@ -25,12 +26,16 @@ std::vector<std::string> SplitNames(const std::string& text) {
 int TunersMain(std::vector<std::string>& args) {
     std::string root, want, error;
     BoardAnswers answers;
-    TakeRoot(args, &root, &error);
-    const bool hasWant = TakeOption(args, "--want", &want, &error);
-    const bool json = TakeFlag(args, "--json");
-    TakeBoardAnswers(args, &answers, &error);
-    if (error = ArgumentError(args, error); !error.empty())
-        return UsageError(kTunersCommand, error);
+    bool json = false;
+    CommandLine line(kTunersCommand);
+    line.AddRoot(&root);
+    line.App()
+        .add_option("-w,--want", want, "digital standards wanted at once")
+        ->type_name("STD,STD...");
+    line.AddJson(&json);
+    line.AddBoardAnswers(&answers);
+    if (int status = line.Parse(args); status >= 0) return status;
+    const bool hasWant = line.App().count("--want") > 0;
 
     // The library ends the process on a name it does not know; a user's typo
     // is a usage error instead.
@@ -120,7 +125,6 @@ const Command kTunersCommand = {
     "given (as the set does); exit status 1 when they conflict. Each route given\n"
     "with --route is printed with the standard the library finds behind it.\n"
     "With --json, one document {\"tuners\": [[modes]...], \"want\", \"conflict\",\n"
-    "\"routes\": [{\"route\", \"standard\"}]} on stdout (the last three when asked).\n",
-    true};
+    "\"routes\": [{\"route\", \"standard\"}]} on stdout (the last three when asked).\n"};
 
 }  // namespace tool

@@ -26,12 +26,6 @@ void PrintUsage(std::FILE* out) {
                  "usage error.\n");
 }
 
-void PrintCommandHelp(const tool::Command& c) {
-    std::printf("usage: systeminfo %s\n%s\n", c.usage, c.summary);
-    if (c.details != nullptr) std::printf("\n%s", c.details);
-    if (c.boardAnswers) std::printf("\n%s", tool::kBoardAnswersHelp);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,10 +46,6 @@ int main(int argc, char** argv) {
     for (const tool::Command* c : kCommands) {
         if (name != c->name) continue;
         std::vector<std::string> args(argv + 2, argv + argc);
-        if (tool::TakeFlag(args, "--help") || tool::TakeFlag(args, "-h")) {
-            PrintCommandHelp(*c);
-            return tool::kOk;
-        }
         const int status = c->main(args);
         tool::EndLibraryOutput();
         tool::RemoveOverlay();
