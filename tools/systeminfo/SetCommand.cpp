@@ -161,11 +161,11 @@ int SetMain(std::vector<std::string>& commandLine) {
     std::string file, editedKey;
     if (done != 1) {
         const std::string cause = RefusalCause(*si, edit->edit);
-        std::fprintf(stderr, "systeminfo set: the edit was refused%s%s\n",
+        std::fprintf(Err(), "systeminfo set: the edit was refused%s%s\n",
                      cause.empty() ? "" : ": ", cause.c_str());
         status = kCheckFailed;
     } else if (!EditedFile(*si, edit->edit, key, &file, &editedKey)) {
-        std::fprintf(stderr, "systeminfo set: cannot find the edited file again\n");
+        std::fprintf(Err(), "systeminfo set: cannot find the edited file again\n");
         status = kCheckFailed;
     } else {
         // The edit reports success also when the key was missing and nothing
@@ -176,11 +176,11 @@ int SetMain(std::vector<std::string>& commandLine) {
         if (d != nullptr) iniparser_freedict(d);
         const bool trailerValid = si->iniparser_CheckCS(file.c_str()) == 1;
         if (!written) {
-            std::fprintf(stderr, "systeminfo set: %s: %s was not written\n", file.c_str(),
+            std::fprintf(Err(), "systeminfo set: %s: %s was not written\n", file.c_str(),
                          editedKey.c_str());
             status = kCheckFailed;
         } else if (!trailerValid) {
-            std::fprintf(stderr, "systeminfo set: %s: the checksum trailer does not match\n",
+            std::fprintf(Err(), "systeminfo set: %s: the checksum trailer does not match\n",
                          file.c_str());
             status = kCheckFailed;
         } else {

@@ -24,6 +24,7 @@ namespace tool {
 namespace {
 
 std::FILE* g_out = stdout;
+std::FILE* g_err = stderr;
 bool g_fatalJson = false;
 std::string g_userRoot;         // real path of the tree the user named
 std::string g_overlay;          // temporary root standing in for it, or empty
@@ -31,9 +32,11 @@ char g_lastLibraryByte = '\0';  // last byte of the library's lines since the la
 bool g_quiet = false;
 std::string g_quietLine;  // -q: the library's line so far, kept only when it is the fatal one
 
+int g_stderrFd = STDERR_FILENO;  // the user's stderr (-q points fd 2 elsewhere)
+
 ssize_t WriteAll(const char* buf, size_t size) {
     for (size_t done = 0; done < size;) {
-        const ssize_t w = write(STDERR_FILENO, buf + done, size - done);
+        const ssize_t w = write(g_stderrFd, buf + done, size - done);
         if (w < 0 && errno != EINTR) return done > 0 ? static_cast<ssize_t>(done) : -1;
         if (w > 0) done += static_cast<size_t>(w);
     }
@@ -238,7 +241,22 @@ void SendLibraryOutputToStderr() {
     // The commands the library runs write to the descriptor.
     const int quietFd = g_quiet ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
     dup2(quietFd >= 0 ? quietFd : STDERR_FILENO, STDOUT_FILENO);
-    if (quietFd >= 0) close(quietFd);
+    if (quietFd >= 0) {
+        // What the library writes to stderr itself (the reader's "cannot
+        // open") goes too; the tool's own messages keep the user's stderr.
+        const int userErr = dup(STDERR_FILENO);
+        std::FILE* err = userErr >= 0 ? fdopen(userErr, "w") : nullptr;
+        if (err != nullptr) {
+            std::fflush(stderr);
+            setvbuf(err, nullptr, _IONBF, 0);
+            g_err = err;
+            g_stderrFd = userErr;
+            dup2(quietFd, STDERR_FILENO);
+        } else if (userErr >= 0) {
+            close(userErr);
+        }
+        close(quietFd);
+    }
     // The library's own lines go through a stream that notes the last byte
     // written: the last line may lack its newline, and what follows on the
     // terminal must not run on from it. (No relay thread: threads, like
@@ -264,6 +282,7 @@ void EndLibraryOutput() {
 }
 
 std::FILE* Out() { return g_out; }
+std::FILE* Err() { return g_err; }
 
 void EndFatalWithCallLog(bool json) {
     g_fatalJson = json;

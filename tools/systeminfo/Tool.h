@@ -79,6 +79,9 @@ void SendLibraryOutputToStderr();
 // before printing to Out(). Safe to call more than once.
 void EndLibraryOutput();
 std::FILE* Out();
+// The user's stderr, for the tool's own messages once the library runs (-q
+// sends the library's own stderr elsewhere).
+std::FILE* Err();
 
 // How a fatal configuration error ends a command: with the JSON document of
 // the calls so far (when json), or the text listing, then exit status 2.

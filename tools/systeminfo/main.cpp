@@ -18,10 +18,11 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out, "usage: systeminfo COMMAND [OPTIONS]\n\ncommands:\n");
     for (const tool::Command* c : kCommands) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
     std::fprintf(out,
-                 "\nEvery command takes --help, and all but diff (which names its two trees)\n"
-                 "take --root DIR, the board tree (default /); systeminfo COMMAND --help\n"
-                 "shows its options; systeminfo --version its version. The library's own\n"
-                 "lines go to stderr.\n"
+                 "\nEvery command takes -h (--help) and -q (--quiet: no library lines on\n"
+                 "stderr), and all but diff (which names its two trees) take -r (--root) DIR,\n"
+                 "the board tree (default /); systeminfo COMMAND --help shows its options;\n"
+                 "systeminfo --version its version. The library's own lines go to stderr.\n"
+                 "'--' ends the options: what follows is taken as plain arguments.\n"
                  "Exit status: 0 done, 1 a check failed, 2 a fatal configuration error or a\n"
                  "usage error.\n");
 }
