@@ -129,7 +129,10 @@ void RemoveLeftovers(int dirFd, const std::string& base) {
     }
     rewinddir(dir);
     const std::string legacy = "." + base + ".new";
-    while (struct dirent* e = readdir(dir)) {
+    // readdir64: on a 32-bit build the plain readdir ends the scan with
+    // EOVERFLOW at the first entry whose 64-bit position cookie (ext4's
+    // directory hashes, as a 64-bit kernel hands them out) does not fit.
+    while (struct dirent64* e = readdir64(dir)) {
         const std::string name = e->d_name;
         const bool ours = IsWriterTempName(name, base);
         if (!ours && name != legacy) continue;
