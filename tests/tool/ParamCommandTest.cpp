@@ -100,8 +100,11 @@ TEST_F(ParamCommandTest, ModelWithoutModuleFilesEndsFatally) {
     board.Write(model, text.substr(0, at));
     testsupport::CommandResult res = Param({"--type", "int", "scan:DvbtLockTimeoutMs"}, true);
     EXPECT_EQ(res.status, 2);
+    // The fatal line, then the one naming what the step was reading.
     EXPECT_TRUE(testsupport::EndsWith(
-        res.output, testsupport::FatalLine("void SystemInfo::LoadModuleIniFile()", 7190)))
+        res.output, testsupport::FatalLine("void SystemInfo::LoadModuleIniFile()", 7190) +
+                        "systeminfo: the failing step was reading " + model +
+                        ", key module:m_pModuleName, which is missing\n"))
         << res.output;
 }
 

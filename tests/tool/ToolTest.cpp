@@ -163,24 +163,31 @@ struct BrokenCase {
     std::function<void(const BoardTree&)> breakTree;
     const char* signature;
     int line;
+    json file, key;  // what the failing step was reading
+    const char* named;  // the tool's line naming it, after "was reading "
 };
 
 TEST_F(ToolTest, BrokenTreeEndsWithTheFatalLineAndStatus2) {
     const std::string model = "/config/model/Customer_KR55.ini";
     const BrokenCase cases[] = {
         {"no sys.ini", [](const BoardTree& b) { b.Remove("/config/sys.ini"); },
-         "void SystemInfo::LoadIniFile()", 6130},
+         "void SystemInfo::LoadIniFile()", 6130, "/config/sys.ini", nullptr,
+         "/config/sys.ini, which does not load\n"},
         {"sys.ini names no model",
          [](const BoardTree& b) { RemoveLine(b, "/config/sys.ini", "gModelName"); },
-         "void SystemInfo::LoadIniFile()", 6212},
+         "void SystemInfo::LoadIniFile()", 6212, "/config/sys.ini", "model:gModelName",
+         "/config/sys.ini, key model:gModelName, which is missing\n"},
         {"model INI names a missing panel file",
          [&](const BoardTree& b) {
              SetIniValue(b, model, "panel", "m_pPanelName", "/config/panel/none.ini");
          },
-         "void SystemInfo::LoadIniFile()", 6269},
+         "void SystemInfo::LoadIniFile()", 6269, "/config/panel/none.ini", "panel:m_pPanelName",
+         "/config/panel/none.ini, which does not load (named by panel:m_pPanelName in "
+         "/config/model/Customer_KR55.ini:"},
         {"model INI without its board key",
          [&](const BoardTree& b) { RemoveLine(b, model, "m_pBoardName"); },
-         "void SystemInfo::LoadIniFile()", 6274},
+         "void SystemInfo::LoadIniFile()", 6274, model, "board:m_pBoardName",
+         "/config/model/Customer_KR55.ini, key board:m_pBoardName, which is missing\n"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,9 +201,15 @@ TEST_F(ToolTest, BrokenTreeEndsWithTheFatalLineAndStatus2) {
         EXPECT_EQ(r.status, 2);
         json doc = Document(r);
         EXPECT_EQ(doc["status"], "fatal");
-        EXPECT_EQ(doc["fatal"], json({{"signature", c.signature}, {"line", c.line}}));
+        EXPECT_EQ(doc["fatal"], json({{"signature", c.signature},
+                                      {"line", c.line},
+                                      {"file", c.file},
+                                      {"key", c.key}}));
         EXPECT_TRUE(doc["calls"].is_array());
-        EXPECT_NE(r.err.find(fatalLine), std::string::npos) << r.err;
+        // The fatal line, and next the one line naming what the step read.
+        EXPECT_NE(r.err.find(fatalLine + "systeminfo: the failing step was reading " + c.named),
+                  std::string::npos)
+            << r.err;
 
         SplitCommandResult text = Tool({"run", "--root", broken.Root()});
         EXPECT_EQ(text.status, 2);

@@ -42,6 +42,25 @@ int CheckMain(std::vector<std::string>& args) {
         model = si->GetModelName(si->m_pSysIni, selected, sizeof selected) == 1 ? selected : "";
     }
     si->m_pModelIni = ini::Load(model);
+    // The check reads the names of the files through lookups, then checks
+    // each file: a fatal error is about the file the last name gave, or,
+    // before any, about sys.ini or board.ini, which it names itself.
+    Watched().Mark();
+    SetPlaceRule([si](std::optional<FailingPlace> watched) -> std::optional<FailingPlace> {
+        FailingPlace p;
+        p.checked = true;
+        if (watched && watched->missing) return watched;
+        if (watched && !watched->notLoaded) {
+            p.file = watched->value;
+            p.key = watched->key;
+            p.namedIn = watched->file;
+            p.namedLine = watched->line;
+            return p;
+        }
+        p.file = si->iniparser_CheckCS("/config/sys.ini") == 1 ? "/config/board.ini"
+                                                                : "/config/sys.ini";
+        return p;
+    });
     std::vector<integrity::RepairDone> done;
     integrity::CheckIniSet(*si, &done);
     EndLibraryOutput();

@@ -1,7 +1,10 @@
 // systeminfo crc: checks or refreshes the checksum trailer of INI files.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
+#include "BoardRoot.h"
 #include "CommandLine.h"
 #include "SystemInfo.h"
 #include "Tool.h"
@@ -34,6 +37,19 @@ int CrcMain(std::vector<std::string>& args) {
     for (const std::string& file : files) {
         bool ok;
         if (action == "check") {
+            // A file that is not there is not one with a bad trailer.
+            struct stat st;
+            const std::string real = BoardPath(file.c_str());
+            if (real.empty() || stat(real.c_str(), &st) != 0) {
+                std::printf("%s: missing\n", file.c_str());
+                status = kCheckFailed;
+                continue;
+            }
+            if (!S_ISREG(st.st_mode)) {
+                std::printf("%s: not a regular file\n", file.c_str());
+                status = kCheckFailed;
+                continue;
+            }
             ok = si->iniparser_CheckCS(file.c_str()) == 1;
             std::printf("%s: %s\n", file.c_str(), ok ? "valid" : "INVALID");
         } else {
@@ -52,7 +68,8 @@ int CrcMain(std::vector<std::string>& args) {
 const Command kCrcCommand = {
     "crc", "crc check|update [--root DIR] FILE...",
     "check or refresh the checksum trailer of INI files", CrcMain,
-    "check: whether each file ends in a trailer that matches its content.\n"
+    "check: whether each file ends in a trailer that matches its content\n"
+    "(valid, INVALID, missing, or not a regular file).\n"
     "update: gives each file a correct trailer (appended when it has none).\n"
     "With --root, each FILE is a board path (/config/sys.ini) in that tree.\n"
     "Status 1 when any file fails.\n"};

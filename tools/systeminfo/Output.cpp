@@ -53,12 +53,18 @@ void PrintCallsText(std::FILE* out, const sdkstub::Json& calls) {
     }
 }
 
-sdkstub::Json RunDocument(const sdkstub::Json& calls, const char* fatalSignature, int fatalLine) {
+sdkstub::Json RunDocument(const sdkstub::Json& calls, const char* fatalSignature, int fatalLine,
+                          const FailingPlace* place) {
     sdkstub::Json doc = sdkstub::Json::object();
     doc["status"] = fatalSignature != nullptr ? "fatal" : "ok";
     doc["calls"] = calls;
     if (fatalSignature != nullptr)
-        doc["fatal"] = sdkstub::Json{{"signature", fatalSignature}, {"line", fatalLine}};
+        doc["fatal"] = sdkstub::Json{
+            {"signature", fatalSignature},
+            {"line", fatalLine},
+            {"file", place != nullptr ? sdkstub::Json(place->file) : sdkstub::Json()},
+            {"key", place != nullptr && !place->key.empty() ? sdkstub::Json(place->key)
+                                                             : sdkstub::Json()}};
     else
         doc["fatal"] = nullptr;
     return doc;

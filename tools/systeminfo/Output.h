@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Watch.h"
 #include "sdkstub/Recorder.h"
 
 namespace tool {
@@ -12,7 +13,10 @@ namespace tool {
 // as "member = value" lines in record order, arrays compact.
 void PrintCallsText(std::FILE* out, const sdkstub::Json& calls);
 
-// {"status": ..., "calls": [...], "fatal": null | {"signature": ..., "line": N}}
-sdkstub::Json RunDocument(const sdkstub::Json& calls, const char* fatalSignature, int fatalLine);
+// {"status": ..., "calls": [...], "fatal": null | {"signature": ..., "line": N,
+// "file": ..., "key": ...}}: file and key what the failing step was reading,
+// null where not known.
+sdkstub::Json RunDocument(const sdkstub::Json& calls, const char* fatalSignature, int fatalLine,
+                          const FailingPlace* place = nullptr);
 
 }  // namespace tool

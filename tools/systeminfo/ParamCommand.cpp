@@ -1,6 +1,11 @@
 // systeminfo param: one module parameter as a component of the set reads it,
 // with the status that tells where it came from.
+#include <strings.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +31,41 @@ const char* StatusName(EN_MODULE_PARAMETER_STATUS status) {
             return "E_MODULE_PARAMETER_LOADING";
     }
     return "?";
+}
+
+// Why the text found does not read as the type asked for; empty when it does.
+std::string TypeMismatch(const std::string& type, const std::string& text) {
+    if (type == "bytes")
+        return text.find('{') == std::string::npos ? "not a byte list {a, b, ...}" : "";
+    if (type == "int") {
+        char* end = nullptr;
+        errno = 0;
+        std::strtol(text.c_str(), &end, 0);
+        while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
+        return end == text.c_str() || *end != '\0' || errno != 0 ? "not an integer" : "";
+    }
+    if (type == "bool")
+        return !text.empty() && std::string("yYtT1nNfF0").find(text[0]) != std::string::npos
+                   ? ""
+                   : "not a boolean (y, t, 1 or n, f, 0 first)";
+    return "";
+}
+
+// The text the getter found first for key (the module INI before the
+// default one), where the watch saw it.
+std::optional<WatchedRead> FoundRead(const std::string& key) {
+    for (const WatchedRead& r : Watched().Reads())
+        if (r.found && strcasecmp(r.key.c_str(), key.c_str()) == 0) return r;
+    return std::nullopt;
+}
+
+void ReportMismatch(const std::string& type, const std::string& key) {
+    const std::optional<WatchedRead> r = FoundRead(key);
+    if (!r) return;
+    const std::string why = TypeMismatch(type, r->value);
+    if (why.empty()) return;
+    std::fprintf(Err(), "systeminfo param: %s in %s:%d is \"%s\", %s\n", key.c_str(),
+                 r->file.c_str(), r->line, r->value.c_str(), why.c_str());
 }
 
 constexpr long kDefaultStringSize = 256;
@@ -84,6 +124,11 @@ int ParamMain(std::vector<std::string>& commandLine) {
     SystemInfo* si = SystemInfo::GetInstance();
     si->LoadIniFile();
     si->FreeIniFile();
+    // A value the getter cannot read as the type may end the process there.
+    SetPlaceRule([&](std::optional<FailingPlace> watched) {
+        ReportMismatch(type, key);
+        return watched;
+    });
 
     EN_MODULE_PARAMETER_STATUS status;
     Json value;
@@ -114,6 +159,7 @@ int ParamMain(std::vector<std::string>& commandLine) {
         text = std::to_string(v);
     }
     EndLibraryOutput();
+    ReportMismatch(type, key);
 
     if (json) {
         Json doc = {{"key", key}, {"type", type}, {"value", value}, {"status", StatusName(status)}};

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <system_error>
 
@@ -16,6 +18,7 @@
 #include "Output.h"
 #include "SystemInfo.h"
 #include "SystemInfoFatal.h"
+#include "Watch.h"
 #include "sdkstub/Recorder.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +33,8 @@ std::string g_userRoot;         // real path of the tree the user named
 std::string g_overlay;          // temporary root standing in for it, or empty
 char g_lastLibraryByte = '\0';  // last byte of the library's lines since the last end
 bool g_quiet = false;
-std::string g_quietLine;  // -q: the library's line so far, kept only when it is the fatal one
+std::string g_quietLine;
+PlaceRule g_placeRule;  // -q: the library's line so far, kept only when it is the fatal one
 
 int g_stderrFd = STDERR_FILENO;  // the user's stderr (-q points fd 2 elsewhere)
 
@@ -44,13 +48,25 @@ ssize_t WriteAll(const char* buf, size_t size) {
     return static_cast<ssize_t>(size);
 }
 
+// The one line naming what the failing step was reading.
+std::optional<FailingPlace> ReportFailingPlace() {
+    ini::SetWatcher(nullptr);
+    std::optional<FailingPlace> place = Watched().LastPlace();
+    if (g_placeRule) place = g_placeRule(place);
+    if (place) std::fputs(PlaceText(*place).c_str(), Err());
+    std::fflush(Err());
+    return place;
+}
+
 void OnFatalWithCallLog(const char* signature, int line) {
     std::fflush(stdout);
     EndLibraryOutput();
+    const std::optional<FailingPlace> place = ReportFailingPlace();
     sdkstub::Json calls = sdkstub::CallsToJson();
     MapOverlayPaths(calls);
     if (g_fatalJson)
-        std::fprintf(Out(), "%s\n", RunDocument(calls, signature, line).dump(2).c_str());
+        std::fprintf(Out(), "%s\n",
+                     RunDocument(calls, signature, line, place ? &*place : nullptr).dump(2).c_str());
     else
         PrintCallsText(Out(), calls);
     std::fflush(Out());
@@ -62,6 +78,7 @@ void OnFatalWithCallLog(const char* signature, int line) {
 void OnFatalWithStatus(const char*, int) {
     std::fflush(stdout);
     EndLibraryOutput();
+    ReportFailingPlace();
     std::fflush(Out());
     RemoveOverlay();
     std::_Exit(kFatalOrUsage);
@@ -287,9 +304,15 @@ std::FILE* Err() { return g_err; }
 void EndFatalWithCallLog(bool json) {
     g_fatalJson = json;
     SystemInfo_SetFatalHandler(OnFatalWithCallLog);
+    WatchLookups();
 }
 
-void EndFatalWithStatus() { SystemInfo_SetFatalHandler(OnFatalWithStatus); }
+void EndFatalWithStatus() {
+    SystemInfo_SetFatalHandler(OnFatalWithStatus);
+    WatchLookups();
+}
+
+void SetPlaceRule(PlaceRule rule) { g_placeRule = std::move(rule); }
 
 SystemInfo* RunStartUp(bool fatalJson, nlohmann::ordered_json* calls) {
     SendLibraryOutputToStderr();

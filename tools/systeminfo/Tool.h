@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "Watch.h"
 
 class SystemInfo;
 
@@ -90,6 +93,11 @@ void EndFatalWithCallLog(bool json);
 // after the library's own lines, exit status 2.
 void EndFatalWithStatus();
 
+// A command whose steps read files without a lookup (the start-up check's
+// trailers) says what the failing step was reading, given what the watch saw.
+using PlaceRule = std::function<std::optional<FailingPlace>(std::optional<FailingPlace> watched)>;
+void SetPlaceRule(PlaceRule rule);
+
 // The start-up configuration as the set runs it, on the board PrepareBoard
 // set up: the library's lines go to stderr, and a fatal error ends as
 // EndFatalWithCallLog(fatalJson) says. Returns the service object (the
@@ -108,5 +116,6 @@ extern const Command kLintCommand;
 extern const Command kReportCommand;
 extern const Command kShowCommand;
 extern const Command kGetCommand;
+extern const Command kServeCommand;
 
 }  // namespace tool
