@@ -134,7 +134,7 @@ U16 SystemInfo::CalculateSimpleCS(const U8* data, long length) {
 VAPI_BOOL SystemInfo::iniparser_CheckCS(const char* path) {
     if (path == nullptr) return 0;
     // O_NONBLOCK: a FIFO must not hold the check; only a regular file counts.
-    Fd f{open(BoardPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    Fd f{OpenBoardFile(path, O_RDONLY | O_NONBLOCK, nullptr)};
     if (f.fd < 0) return 0;
     struct stat st;
     if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
