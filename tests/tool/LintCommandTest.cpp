@@ -60,8 +60,13 @@ protected:
 };
 
 TEST_F(LintCommandTest, ExampleBoardHasNothingAboveNote) {
-    testsupport::SplitCommandResult r = Tool({"lint", "--root", board.Root()});
+    // Notes only when asked for: by default the clean tree prints nothing.
+    testsupport::SplitCommandResult quiet = Tool({"lint", "--root", board.Root(), "--werror"});
+    EXPECT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "");
+    testsupport::SplitCommandResult r = Tool({"lint", "--root", board.Root(), "--notes"});
     EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Tool({"lint", "-v", "--root", board.Root()}).out, r.out);
     std::istringstream in(r.out);
     std::string line;
     int lines = 0;
@@ -164,6 +169,37 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
     // Linting changes nothing, the damaged file included.
     EXPECT_EQ(board.Read("/config/pcmode/PcModeTimingTable.ini"), pcmodeBefore);
     EXPECT_EQ(board.Read(panel), planted);
+}
+
+// A key moved under another section: the step reading it there gets its
+// default, and only the warning says so; --werror makes it fail.
+TEST_F(LintCommandTest, KeyUnderAnotherSectionIsAWarningNamingTheSectionReadFrom) {
+    const std::string text = board.Read(panel);
+    const std::string width = "m_wPanelWidth                  = 1920\n";
+    ASSERT_NE(text.find(width), std::string::npos);
+    std::string moved = text;
+    moved.erase(moved.find(width), width.size());
+    moved.insert(moved.find("\n", moved.find("[IniVersion]")) + 1, width);
+    board.Write(panel, moved);
+    Sign(panel, "/CustomerBackup/panel/PNL_KR55_1920x1080.ini");
+
+    testsupport::SplitCommandResult r = Tool({"lint", "--root", board.Root()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, board.Root() + panel + ":" +
+                         std::to_string(LineStarting(board.Read(panel), "m_wPanelWidth")) +
+                         ": warning: no step reads m_wPanelWidth in [IniVersion]; a step reads it "
+                         "in [panel], where it is missing and takes its default 0\n");
+    EXPECT_EQ(Tool({"lint", "--root", board.Root(), "--werror"}).status, 1);
+
+    // JSON keeps every finding, the notes with their severity included.
+    int status = -1;
+    const json all = Lint(&status);
+    EXPECT_EQ(status, 0);
+    std::set<std::string> severities;
+    for (const json& f : all) severities.insert(f["severity"].get<std::string>());
+    EXPECT_EQ(severities, (std::set<std::string>{"note", "warning"}));
+    // The missing key's own note gives way to the warning that explains it.
+    for (const json& f : all) EXPECT_NE(f["key"], "panel:m_wPanelWidth") << f.dump();
 }
 
 TEST_F(LintCommandTest, FatalErrorIsTheOneErrorAtTheKeyThatCausesIt) {

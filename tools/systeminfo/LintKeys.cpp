@@ -245,6 +245,29 @@ void CheckReads(const Run& run, std::map<std::string, IniText>& texts, std::vect
                 }
                 // Another index of a key read by number (Model_<n>, GAMMA_FILE_<n>).
                 if (folded.count(DigitsFolded(e.key))) continue;
+                // The name a step reads, under another section: the value
+                // never reaches the step that wants it.
+                const Read* elsewhere = nullptr;
+                for (const auto& [key, read] : keys) {
+                    if (read->listEnd || Member(key) != Member(e.key)) continue;
+                    if (elsewhere == nullptr || (elsewhere->found && !read->found)) elsewhere = read;
+                }
+                if (elsewhere != nullptr) {
+                    const std::string section = elsewhere->key.substr(0, elsewhere->key.find(':'));
+                    std::string what = "no step reads " + e.shown + " in [" + e.section +
+                                       "]; a step reads it in [" + section + "]";
+                    if (!elsewhere->found) {
+                        explained.emplace(file, Lower(elsewhere->key));
+                        what += ", where it is missing" +
+                                (elsewhere->fallback.empty()
+                                     ? " and takes its default " + DefaultText(*elsewhere)
+                                     : ": the step uses " + elsewhere->fallback);
+                    } else {
+                        what += ", where the file also sets it";
+                    }
+                    out->push_back({file, e.line, Severity::kWarning, "unknown-key", e.key, what});
+                    continue;
+                }
                 // The nearest key read that the file lacks (a likely typo),
                 // else the nearest that it sets.
                 const Read* best = nullptr;
