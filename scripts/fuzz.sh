@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 all_targets=(string_to_array u8array gamma dlc matrix hexset cmdline checksum edid gammabin
-             overdrive sequence inireader)
+             overdrive sequence inireader edits)
 dir=${FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 board=examples/board
@@ -102,6 +102,27 @@ for key in m_pPanelName m_pDLCName MatrixName m_pPcModeTable TunerTableName m_pB
     n=$((n + 1))
 done
 { printf '7'; cat "$board/config/sys.ini"; } >"$seeds/sequence/sys"
+
+# The edits target: an edit (an even first byte, 2 for a signed file) with a
+# key selector, a file of the board, NUL and a value; a start-up check (1)
+# with seven file and seven backup bytes, five path bytes and the keys left
+# out, then texts. 0 everywhere is a whole tree; the others damage, remove,
+# link and rewrite paths.
+mkdir -p "$seeds/edits"
+n=0
+for f in "$board/config/sys.ini" "$board$model" "$board$(value_of "$board$model" m_pPanelName)"; do
+    n=$((n + 1))
+    { printf '\x02%s' $n; sed '/^#@CRC/d' "$f"; printf '\x00%s' 500; } >"$seeds/edits/$n"
+    { printf '\x00\x00'; sed '/^#@CRC/d' "$f"; printf '\x00%s\x00%s' 'x = "y"' 'panel:name'; } \
+        >"$seeds/edits/plain$n"
+done
+for h in '\x00\x00\x00\x00\x00\x00\x00' '\x00\x00\x01\x00\x01\x02\x03' \
+         '\x00\x00\x02\x01\x03\x01\x00'; do
+    n=$((n + 1))
+    { printf '\x01'; printf "$h"; printf "$h" | tr '\000\001\002\003' '\001\000\000\002';
+      printf '\x00\x01\x02\x00\x00\x00'; printf '[a]\nb = 1\n\x00[c]\nd = 2\n'; } \
+        >"$seeds/edits/check$n"
+done
 
 # A dictionary of the board's section and key names for the sequence target.
 {
