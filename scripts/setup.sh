@@ -14,8 +14,10 @@ case ${1:-} in
 esac
 
 # help2man makes the tool's manual page at build time; libcli11-dev (header
-# only) parses its command line.
-build_pkgs=(g++ cmake make libiniparser-dev nlohmann-json3-dev libcli11-dev help2man)
+# only) parses its command line; libcpp-httplib-dev (used header only) is the
+# HTTP server of systeminfo serve, found by pkg-config.
+build_pkgs=(g++ cmake make libiniparser-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev
+            pkg-config help2man)
 # libclang-rt-dev holds clang's sanitizer and fuzzer runtimes, which clang
 # only recommends; valgrind runs the tool under memcheck; chromium renders the
 # report page in its test; pkg-config builds the pkg-config consumer.

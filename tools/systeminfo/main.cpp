@@ -12,6 +12,9 @@ const tool::Command* const kCommands[] = {
     &tool::kRunCommand,   &tool::kCheckCommand,  &tool::kCrcCommand,  &tool::kParamCommand,
     &tool::kSetCommand,   &tool::kTunersCommand, &tool::kDiffCommand,  &tool::kLintCommand,
     &tool::kReportCommand, &tool::kShowCommand,  &tool::kGetCommand,
+#ifdef SYSTEMINFO_SERVE
+    &tool::kServeCommand,
+#endif
 };
 
 void PrintUsage(std::FILE* out) {
