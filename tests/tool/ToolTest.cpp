@@ -629,3 +629,27 @@ TEST_F(ToolTest, SetThatDoesNotTakeExits1AndLeavesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value is written either way; only one that the member cannot hold
+// draws the warning, naming file, line and what the SDK receives.
+TEST_F(ToolTest, SetWarnsWhenTheValueDoesNotFitItsMember) {
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    Root();
+    SplitCommandResult wide = Tool({"set", "--root", Root(), "panel", "panel:m_wPanelWidth", "70000"});
+    EXPECT_EQ(wide.status, 0) << wide.err;
+    EXPECT_EQ(wide.out, panel + ": panel:m_wPanelWidth = \"70000\", checksum trailer valid\n");
+    EXPECT_NE(wide.err.find("systeminfo set: warning: " + panel +
+                            ":49: m_wPanelWidth = 70000 does not fit its 16-bit member: the SDK "
+                            "receives 4464\n"),
+              std::string::npos)
+        << wide.err;
+    EXPECT_EQ(RunMember(Root(), "vapi_syscfg_fetch::SetPanelInfoCfg", 0, "m_wPanelWidth"), 4464);
+
+    SplitCommandResult fits = Tool({"set", "--root", Root(), "panel", "panel:m_wPanelWidth", "65535"});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(fits.err.find("warning"), std::string::npos) << fits.err;
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "BoardRoot.h"
 #include "CommandLine.h"
 #include "IniAccess.h"
+#include "Lint.h"
 #include "IniReader.h"
 #include "SystemInfo.h"
 #include "Tool.h"
@@ -108,6 +109,28 @@ bool EditedFile(SystemInfo& si, Edit edit, const std::string& key, std::string* 
     return !file->empty();
 }
 
+// What lint knows of the value now written: a start-up watched as lint
+// watches it tells whether the member the key feeds holds it. Written all
+// the same; the user may mean it.
+void WarnOfLoss(const std::string& root, unsigned projectId, const std::string& file,
+                const std::string& key) {
+    BoardAnswers answers;
+    if (projectId != 0) answers.projectId = projectId;
+    std::string error;
+    if (!PrepareBoard(root, answers, &error)) return;
+    const lint::Run run = lint::WatchStartUp();
+    std::map<std::string, lint::IniText> texts;
+    const std::string top = UserRoot() == "/" ? std::string() : UserRoot();
+    texts[file] = lint::ReadIniText(top + file);
+    std::vector<lint::Finding> findings;
+    lint::CheckReads(run, texts, &findings);
+    for (const lint::Finding& f : findings)
+        if (f.kind == "value" && f.file == file && lint::Lower(f.key) == lint::Lower(key))
+            std::fprintf(Err(), "systeminfo set: warning: %s:%d: %s\n", file.c_str(), f.line,
+                         f.message.c_str());
+    delete SystemInfo::GetInstance();
+}
+
 int SetMain(std::vector<std::string>& commandLine) {
     std::string root;
     unsigned projectId = 0;
@@ -190,6 +213,8 @@ int SetMain(std::vector<std::string>& commandLine) {
     }
     std::fflush(Out());
     delete si;
+    if (status == kOk && (edit->edit == Edit::kPanel || edit->edit == Edit::kModel))
+        WarnOfLoss(root, projectId, file, editedKey);
     return status;
 }
 
