@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Explain.h"
+
 namespace tool {
 namespace {
 
@@ -23,7 +25,7 @@ std::string OneLine(const sdkstub::Json& record) {
 }
 
 void PrintValue(std::FILE* out, const std::string& indent, const std::string& name,
-                const sdkstub::Json& v) {
+                const sdkstub::Json& v, const sdkstub::Json* sources = nullptr) {
     if (v.is_array() && v.size() >= kRecordPerLineFrom && v.front().is_object() &&
         std::all_of(v.begin(), v.end(),
                     [](const sdkstub::Json& r) { return r.is_object() && AllScalars(r); })) {
@@ -32,8 +34,15 @@ void PrintValue(std::FILE* out, const std::string& indent, const std::string& na
                          OneLine(v[i]).c_str());
     } else if (v.is_object()) {
         std::fprintf(out, "%s%s:\n", indent.c_str(), name.c_str());
-        for (auto it = v.begin(); it != v.end(); ++it)
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (sources != nullptr && sources->is_object() && sources->contains(it.key()) &&
+                !it->is_object()) {
+                std::fprintf(out, "%s  %s = %s  <- %s\n", indent.c_str(), it.key().c_str(),
+                             it->dump().c_str(), SourceText((*sources)[it.key()]).c_str());
+                continue;
+            }
             PrintValue(out, indent + "  ", it.key(), *it);
+        }
     } else if (v.is_array() && !v.empty() && v.front().is_object()) {
         for (size_t i = 0; i < v.size(); ++i)
             PrintValue(out, indent, name + "[" + std::to_string(i) + "]", v[i]);
@@ -44,12 +53,18 @@ void PrintValue(std::FILE* out, const std::string& indent, const std::string& na
 
 }  // namespace
 
-void PrintCallsText(std::FILE* out, const sdkstub::Json& calls) {
-    for (const auto& call : calls) {
+void PrintCallsText(std::FILE* out, const sdkstub::Json& calls, const sdkstub::Json* sources) {
+    for (size_t c = 0; c < calls.size(); ++c) {
+        const auto& call = calls[c];
         std::fprintf(out, "%s\n", call["call"].get<std::string>().c_str());
         const auto& args = call["args"];
-        for (size_t i = 0; i < args.size(); ++i)
-            PrintValue(out, "  ", "arg" + std::to_string(i), args[i]);
+        for (size_t i = 0; i < args.size(); ++i) {
+            const sdkstub::Json* argSources =
+                sources != nullptr && c < sources->size() && i < (*sources)[c].size()
+                    ? &(*sources)[c][i]
+                    : nullptr;
+            PrintValue(out, "  ", "arg" + std::to_string(i), args[i], argSources);
+        }
     }
 }
 

@@ -11,7 +11,9 @@ namespace tool {
 
 // One block per call: the call's name, then each argument indented; records
 // as "member = value" lines in record order, arrays compact.
-void PrintCallsText(std::FILE* out, const sdkstub::Json& calls);
+// With sources (ExplainSources), each record member names its source.
+void PrintCallsText(std::FILE* out, const sdkstub::Json& calls,
+                    const sdkstub::Json* sources = nullptr);
 
 // {"status": ..., "calls": [...], "fatal": null | {"signature": ..., "line": N,
 // "file": ..., "key": ...}}: file and key what the failing step was reading,
