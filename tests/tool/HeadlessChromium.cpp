@@ -277,7 +277,8 @@ LoadedPage LoadPage(const std::string& chromium, const std::string& profileDir,
     }
 
     const Json value = browser.Send("Runtime.evaluate",
-                                    {{"expression", expression}, {"returnByValue", true}}, session);
+                                    {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}},
+                                    session);
     if (value.is_null()) return page;
     if (value.contains("exceptionDetails"))
         page.errors.push_back("evaluation: " + value["exceptionDetails"].dump());
