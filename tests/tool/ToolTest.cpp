@@ -705,3 +705,35 @@ TEST_F(ToolTest, RunExplainNamesTheSourceOfEachMember) {
 }
 
 }  // namespace
+
+namespace {
+
+// The identifier the set holds after start-up is 1 to 65534: the ends and a
+// word are usage errors, before anything reads the tree.
+TEST_F(ToolTest, ModelIndexOutsideItsRangeIsAUsageError) {
+    const std::string dir = testsupport::ExampleBoardDir();
+    for (const char* command : {"check", "set"}) {
+        for (const char* id : {"0", "65535", "abc"}) {
+            SCOPED_TRACE(std::string(command) + " --project-id " + id);
+            std::vector<std::string> args = {command, "--root", dir, "--project-id", id};
+            if (std::string(command) == "set") args.insert(args.end(), {"model-name", "/x.ini"});
+            SplitCommandResult r = Tool(args);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind(std::string("systeminfo ") + command +
+                                      ": --project-id needs a number from 1 to 65534, not '" + id +
+                                      "'\nusage: systeminfo " + command,
+                                  0),
+                      0u)
+                << r.err;
+        }
+    }
+    // The range's own ends are taken.
+    for (const char* id : {"1", "65534"}) {
+        SplitCommandResult ok = Tool({"check", "--root", Root(), "--project-id", id});
+        EXPECT_EQ(ok.status, 0) << ok.err;
+        EXPECT_EQ(ok.out, "all files and backups valid\n");
+    }
+}
+
+}  // namespace
