@@ -125,3 +125,44 @@ TEST_F(IntegrityCommandsTest, CrcChecksAndSignsFilesWithExitStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// crc check tells a file that is not there, or not a file, from one with a
+// bad trailer; check names the file it could not repair.
+TEST_F(IntegrityCommandsTest, CrcCheckAndCheckNameWhatIsWrong) {
+    testsupport::SplitCommandResult crc = testsupport::RunCommandSplit(testsupport::ToolCommandLine(
+        {"crc", "check", "--root", board.Root(), "/config/sys.ini", "/config/none.ini", "/config"}));
+    EXPECT_EQ(crc.status, 1);
+    EXPECT_EQ(crc.out,
+              "/config/sys.ini: valid\n/config/none.ini: missing\n/config: not a regular file\n");
+
+    const struct {
+        const char* what;
+        std::vector<std::string> damaged;
+        std::string named;
+    } cases[] = {
+        {"board.ini missing", {}, "checking /config/board.ini\n"},
+        {"DLC file and backup damaged",
+         {"/config/DLC/DLC.ini", "/CustomerBackup/DLC/DLC.ini"},
+         "checking /config/DLC/DLC.ini (named by DLC:m_pDLCName in "
+         "/config/model/Customer_KR55.ini:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::BoardTree tree;
+        tree.CopyExampleBoard();
+        if (c.damaged.empty()) tree.Remove("/config/board.ini");
+        for (const std::string& f : c.damaged) tree.Write(f, tree.Read(f) + "x");
+        testsupport::SplitCommandResult r = testsupport::RunCommandSplit(
+            testsupport::ToolCommandLine({"check", "--root", tree.Root()}));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("ASSERT FAIL: ./src/SystemInfo VAPI_BOOL SystemInfo::CheckIniCS() "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("\nsysteminfo: the failing step was " + c.named), std::string::npos)
+            << r.err;
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,46 @@ TEST_F(ParamCommandTest, ModelWithoutModuleFilesEndsFatally) {
                         "systeminfo: the failing step was reading " + model +
                         ", key module:m_pModuleName, which is missing\n"))
         << res.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A value that does not read as the type asked for is named with its key,
+// file and line: where the getter ends the process, and where it does not.
+TEST_F(ParamCommandTest, TypeThatDoesNotFitTheValueNamesKeyAndFile) {
+    const std::string module = "/config/module/Module_KR55.ini";
+    auto lineOf = [&](const std::string& key) {
+        std::istringstream in(board.Read(module));
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n)
+            if (line.rfind(key, 0) == 0) return n;
+        return 0;
+    };
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } rows[] = {
+        {{"--type", "bytes", "scan:DvbtLockTimeoutMs"}, 2,
+         "scan:DvbtLockTimeoutMs in " + module + ":" + std::to_string(lineOf("DvbtLockTimeoutMs")) +
+             " is \"2000\", not a byte list {a, b, ...}\n"},
+        {{"--type", "int", "cec:OsdName"}, -1,  // the getter's status, whatever it is
+         "cec:OsdName in " + module + ":" + std::to_string(lineOf("OsdName")) +
+             " is \"KR55 TV\", not an integer\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[1]);
+        testsupport::CommandResult r = Param(row.args, true);
+        if (row.status >= 0) {
+            EXPECT_EQ(r.status, row.status) << r.output;
+        }
+        EXPECT_NE(r.output.find("systeminfo param: " + row.message), std::string::npos) << r.output;
+    }
+    // A value that fits says nothing.
+    testsupport::CommandResult fits = Param({"--type", "int", "scan:DvbtLockTimeoutMs"}, true);
+    EXPECT_EQ(fits.output.find("systeminfo param:"), std::string::npos) << fits.output;
 }
 
 }  // namespace

@@ -737,3 +737,36 @@ TEST_F(ToolTest, ModelIndexOutsideItsRangeIsAUsageError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolTest, QuietKeepsOnlyTheFatalLinesAndDoubleDashEndsTheOptions) {
+    const std::string example = testsupport::ExampleBoardDir();
+    SplitCommandResult loud = Tool({"run", "--root", example});
+    SplitCommandResult quiet = Tool({"run", "-q", "-r", example});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_NE(loud.err, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, loud.out);
+
+    Root();
+    RemoveLine(board_, "/config/model/Customer_KR55.ini", "m_pBoardName");
+    SplitCommandResult fatal = Tool({"tuners", "--quiet", "--root", Root()});
+    EXPECT_EQ(fatal.status, 2);
+    EXPECT_EQ(fatal.err, testsupport::FatalLine("void SystemInfo::LoadIniFile()", 6274) +
+                             "systeminfo: the failing step was reading "
+                             "/config/model/Customer_KR55.ini, key board:m_pBoardName, which is "
+                             "missing\n");
+
+    // A value that looks like an option, after "--".
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    SplitCommandResult dashed =
+        Tool({"set", "--root", Root(), "panel", "panel:m_pPanelName", "--", "--x"});
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(dashed.out, panel + ": panel:m_pPanelName = \"--x\", checksum trailer valid\n");
+    SplitCommandResult unknown = Tool({"set", "--root", Root(), "panel", "panel:m_pPanelName", "--x"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err.rfind("systeminfo set: unknown option '--x'\n", 0), 0u) << unknown.err;
+}
+
+}  // namespace
