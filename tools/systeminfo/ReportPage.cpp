@@ -16,7 +16,7 @@ const char* const kPalette[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#94
 const char* const kGammaColors[] = {"#d62728", "#2ca02c", "#1f77b4"};
 
 const char* const kStyle = R"(
-body { font-family: system-ui, sans-serif; margin: 1.5em auto; max-width: 1200px; color: #222; }
+body { font-family: system-ui, sans-serif; margin: 1.5em 2em; color: #222; }
 h1 { font-size: 1.5em; } h2 { border-bottom: 1px solid #ccc; padding-bottom: .2em; margin-top: 1.6em; }
 code, pre { font-family: ui-monospace, monospace; }
 table { border-collapse: collapse; margin: .5em 0; font-size: .9em; }
@@ -29,12 +29,14 @@ tr.differs td { background: #fff3cd; }
 .note { color: #555; font-size: .9em; }
 figure { margin: .5em 0; }
 .tables { display: flex; flex-wrap: wrap; gap: 0 2em; align-items: flex-start; }
-.plots { display: grid; grid-template-columns: repeat(auto-fill, minmax(440px, 1fr)); gap: .5em 1.5em; }
+.plots { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 560px), 1fr)); gap: .5em 1.5em; }
 svg.plot { width: 100%; height: auto; background: #fff; }
 svg.plot .grid line { stroke: #e4e4e4; stroke-width: 1; }
 svg.plot .frame { fill: none; stroke: #444; stroke-width: 1; }
 svg.plot .curve { fill: none; stroke-width: 1.8; }
+svg.plot .curve.thin { stroke-width: 1; stroke-opacity: .45; }
 svg.plot .key { stroke-width: 2.5; }
+svg.plot .source { fill: #666; font-size: 10.5px; }
 svg.plot text { font-size: 12px; fill: #222; }
 svg.plot .title { font-size: 14px; font-weight: bold; }
 svg.plot .tick { fill: #555; font-size: 11px; }
@@ -100,8 +102,8 @@ struct Trees {
 };
 
 void AddSeries(Plot& plot, const Trees& trees, const ReportTree* t, const std::string& label,
-               const Json& list, const char* color) {
-    plot.series.push_back({label + trees.Tag(t), Points(list), color, t == trees.b});
+               const Json& list, const char* color, const std::string& source = "") {
+    plot.series.push_back({label + trees.Tag(t), Points(list), color, t == trees.b, source});
 }
 
 std::string Figure(const std::string& id, const Plot& plot) {
@@ -314,7 +316,7 @@ std::string GammaSection(const Trees& trees) {
     const long current = Arg(LastCall(*trees.a, call), 2).is_number()
                              ? Arg(LastCall(*trees.a, call), 2).get<long>()
                              : -1;
-    Plot shape{"", "entry", "value", {}, 255};
+    Plot shape{"", "entry", "value", {}};
     std::string html = "<section id=\"gamma\">\n<h2>Gamma tables</h2>\n", figures;
     html += IndexedPlots(
         trees, "gamma-", call, "gamma table",
@@ -342,9 +344,9 @@ std::string DlcSection(const Trees& trees) {
                 AddSeries(plot, trees, t, curves[c], At(set, curves[c]), kPalette[c]);
         },
         [](size_t i) { return "DLC set " + std::to_string(i) + ": luma curves"; },
-        Plot{"", "point", "luma", {}, 255}, &figures);
+        Plot{"", "point", "luma", {}}, &figures);
     // The limit curves of all sets in one plot.
-    Plot limit{"DLC histogram limit curve", "point", "limit", {}, 255};
+    Plot limit{"DLC histogram limit curve", "point", "limit", {}};
     for (const ReportTree* t : trees.all()) {
         const Json& sets = Arg(LastCall(*t, call), 0);
         if (!sets.is_array()) continue;
@@ -359,7 +361,7 @@ std::string DlcSection(const Trees& trees) {
 std::string PictureModeSection(const Trees& trees) {
     const char* call = "vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock";
     std::string html = "<section id=\"picture-mode\">\n<h2>Picture-mode curves</h2>\n";
-    Plot plot{"Picture-mode curves", "user setting", "value", {}, 255};
+    Plot plot{"Picture-mode curves", "user setting", "value", {}};
     const char* curves[] = {"contrast_curve", "brightness_curve", "saturation_curve",
                             "sharpness_curve", "hue_curve"};
     for (const ReportTree* t : trees.all()) {
@@ -386,8 +388,10 @@ std::string PictureModeSection(const Trees& trees) {
 std::string VolumeSection(const Trees& trees) {
     const char* call = "vapi_syscfg_fetch::SetVolumeCurveCfgBlock";
     std::string html = "<section id=\"volume\">\n<h2>Volume curve</h2>\n";
-    Plot integer{"Volume curve: integer part", "volume step", "integer part", {}};
-    Plot fraction{"Volume curve: fractional part", "volume step", "fractional part", {}};
+    // A dot per step: the fractional part jumps from step to step, and a line
+    // alone would show only a zigzag.
+    Plot integer{"Volume curve: integer part", "volume step", "integer part", {}, true};
+    Plot fraction{"Volume curve: fractional part", "volume step", "fractional part", {}, true};
     for (const ReportTree* t : trees.all()) {
         const Json* args = LastCall(*t, call);
         if (args == nullptr) {

@@ -14,6 +14,7 @@ struct PlotSeries {
     std::vector<double> y;  // one point per x = 0, 1, 2, ...
     std::string color;      // any CSS colour
     bool dashed = false;    // the second tree of a comparison
+    std::string source;     // where the values come from, shown under the legend; may be empty
 };
 
 struct Plot {
@@ -21,12 +22,13 @@ struct Plot {
     std::string xLabel;
     std::string yLabel;
     std::vector<PlotSeries> series;
-    double yMax = 0;  // top of the value axis; 0: from the points
+    bool markers = false;  // a dot on every point: values that jump from point to point
 };
 
-// One <svg class="plot"> with axes, ticks, axis labels, a legend and one
-// <path class="curve"> per series that has points (and no other <path>), so
-// that the curves of a plot can be counted.
+// One <svg class="plot"> with axes fitted to the points, ticks, axis labels,
+// a legend below the plot area (wrapped, never cut) and one <path
+// class="curve"> per series that has points (and no other <path>), so that
+// the curves of a plot can be counted.
 std::string RenderPlot(const Plot& plot);
 
 }  // namespace tool
