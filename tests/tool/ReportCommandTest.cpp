@@ -356,4 +356,56 @@ TEST_F(ReportCommandTest, ExampleBoardPageLoadsInHeadlessChromiumWithEveryCurve)
                 std::filesystem::absolute("artefacts/report-example-board.png").c_str());
 }
 
+TEST_F(ReportCommandTest, EveryTextStaysInsideItsPlotAndPlotsFillTheirWidthInChromium) {
+    const std::string chromium = testsupport::FindChromium();
+    if (chromium.empty()) GTEST_SKIP() << "no chromium on PATH";
+    BoardTree b;
+    b.CopyExampleBoard();
+    SetValue(b, "/config/model/Customer_KR55.ini", "gammabinfileIndex", "1");
+    // Each text's box inside its <svg>'s box; the frame's width against the
+    // svg's; the curves' right end against the frame's (the axis ends with them).
+    const std::string expression = R"((() => {
+        const out = [];
+        for (const f of document.querySelectorAll('figure[data-plot]')) {
+            const svg = f.querySelector('svg').getBoundingClientRect();
+            const frame = f.querySelector('rect.frame').getBoundingClientRect();
+            const outside = [...f.querySelectorAll('text')].filter(t => {
+                const r = t.getBoundingClientRect();
+                return r.left < svg.left - 0.5 || r.right > svg.right + 0.5 ||
+                       r.top < svg.top - 0.5 || r.bottom > svg.bottom + 0.5;
+            }).map(t => t.textContent);
+            const ends = [...f.querySelectorAll('path.curve')].map(p => p.getBoundingClientRect().right);
+            out.push({id: f.dataset.plot, outside, texts: f.querySelectorAll('text').length,
+                      svgWidth: svg.width, frameWidth: frame.width,
+                      frameRight: frame.right, curvesRight: Math.max(...ends)});
+        }
+        return out;
+    })())";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"one tree", {"--root", a.Root()}},
+        {"--diff", {"--root", a.Root(), "--diff", b.Root()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page(c.args, 0);
+        const std::string profile = a.Path(std::string("/profile-") + (c.name[0] == '-' ? "b" : "a"));
+        std::filesystem::create_directories(profile);
+        const testsupport::LoadedPage loaded =
+            testsupport::LoadPage(chromium, profile, "file://" + a.Path("/report.html"), expression);
+        ASSERT_TRUE(loaded.loaded) << loaded.failure;
+        ASSERT_TRUE(loaded.evaluated.is_array()) << loaded.evaluated.dump();
+        ASSERT_FALSE(loaded.evaluated.empty());
+        for (const json& figure : loaded.evaluated) {
+            SCOPED_TRACE(figure["id"].get<std::string>());
+            EXPECT_TRUE(figure["outside"].empty()) << figure["outside"].dump();
+            EXPECT_GT(figure["texts"].get<int>(), 4);
+            EXPECT_GT(figure["frameWidth"].get<double>(), 0.85 * figure["svgWidth"].get<double>());
+            EXPECT_NEAR(figure["curvesRight"].get<double>(), figure["frameRight"].get<double>(), 2);
+        }
+    }
+}
+
 }  // namespace
