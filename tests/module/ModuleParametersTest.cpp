@@ -22,14 +22,6 @@ namespace {
 
 const char kLoadSignature[] = "void SystemInfo::LoadModuleIniFile()";
 
-// Under qemu-arm 7.2 a dynamically linked program crashes as soon as it
-// starts a thread (as it does on fork), so the tests that need a second
-// thread run on the host and on the target, not in the emulated cross run.
-bool ThreadsUnavailable() {
-    const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
-    return emulator != nullptr && emulator[0] != '\0';
-}
-const char kNoThreads[] = "threads cannot start under the emulator";
 
 const char kModelIni[] =
     "[module]\n"
@@ -286,7 +278,6 @@ TEST_F(ModuleParametersTest, CallDuringLoadingReturnsLoadingAndWritesNothing) {
 }
 
 TEST_F(ModuleParametersTest, CallDuringLoadingDoesNotWaitForTheMutex) {
-    if (ThreadsUnavailable()) GTEST_SKIP() << kNoThreads;
     LoadModel();
     si->m_bModuleLoading = 1;
     // Holding the mutex here: a getter that took it would block.
@@ -356,7 +347,6 @@ TEST_F(ModuleParametersTest, FailedLoadLeavesMutexAndFlagUsable) {
 // loaded once. The default file's load is held at a gate so that this thread
 // can ask during the load and must be told 3.
 TEST_F(ModuleParametersTest, ConcurrentFirstRequestsLoadOnceAndAnswerRightOrLoading) {
-    if (ThreadsUnavailable()) GTEST_SKIP() << kNoThreads;
     constexpr int kRounds = 8;
     constexpr int kThreads = 12;
     for (int round = 0; round < kRounds; ++round) {
