@@ -190,10 +190,11 @@ TEST_F(ServeTest, SetChangesTheWorkingCopyOnlyUntilSave) {
     const json run = Get("/api/run");
     const json* call = Call(run, "vapi_syscfg_fetch::SetPanelInfoCfg");
     ASSERT_NE(call, nullptr);
-    const size_t index = static_cast<size_t>(call - &run["calls"][0]);
-    const json& source = run["sources"][index]["arg0.m_ePanelLinkType"];
+    const json& source = (*call)["sources"][0]["m_ePanelLinkType"];
     EXPECT_EQ(source["file"], kPanel);
+    EXPECT_EQ(source["key"], "panel:m_ePanelLinkType");
     EXPECT_EQ(source["written"], "7");
+    EXPECT_GT(source["line"].get<int>(), 0);
 
     answer = Post("/api/save", json::object());
     EXPECT_EQ(answer["check"]["status"], 0) << answer["check"].dump();
@@ -213,6 +214,36 @@ TEST_F(ServeTest, SetChangesTheWorkingCopyOnlyUntilSave) {
     auto run2 = testsupport::RunCommandSplit(
         testsupport::ToolCommandLine({"run", "--json", "--root", board_.Root()}));
     EXPECT_EQ(PanelMember(json::parse(run2.out, nullptr, false), "m_ePanelLinkType"), 7);
+}
+
+TEST_F(ServeTest, RunNamesTheSourcesOfScalarsCurvesAndEachDlcSet) {
+    const json run = Get("/api/run");
+    const json* nr = Call(run, "vapi_syscfg_fetch::SetPQAutoNRParam");
+    ASSERT_NE(nr, nullptr);
+    const json& low = (*nr)["sources"][0]["LOW2MID_THR"];
+    EXPECT_EQ(low["key"], "MISC_PQ_NR_CFG:LOW2MID_THR") << low.dump();
+    EXPECT_EQ(low["written"], "30");
+    // A list read under a key with a count.
+    const json* pm = Call(run, "vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock");
+    ASSERT_NE(pm, nullptr);
+    const json& contrast = (*pm)["sources"][0]["contrast_curve"];
+    EXPECT_EQ(contrast["file"], kPanel) << contrast.dump();
+    EXPECT_EQ(contrast["key"], "picture_mode:contrast_curve[101]");
+    EXPECT_GT(contrast["line"].get<int>(), 0);
+    // Each DLC set from its own section, a missing member with its default.
+    const json* dlc = Call(run, "vapi_pql::SetDLCInfo");
+    ASSERT_NE(dlc, nullptr);
+    const json& sets = (*dlc)["sources"][0];
+    ASSERT_TRUE(sets.is_array()) << sets.dump().substr(0, 300);
+    ASSERT_EQ(sets.size(), (*dlc)["args"][0].size());
+    ASSERT_GE(sets.size(), 2u);
+    EXPECT_EQ(sets[0]["tLumaCurve"]["key"], "DLC_0:tLumaCurve");
+    EXPECT_EQ(sets[1]["tLumaCurve"]["key"], "DLC_1:tLumaCurve");
+    EXPECT_EQ(sets[1]["bEnableBLE"]["key"], "DLC_1:g_DlcParameters.bEnableBLE");
+    const std::string def = sets[0]["ucDlcSepPointH"].value("default", "");
+    EXPECT_NE(def.find("DLC_0:g_DlcParameters.ucDlcSepPointH is missing"), std::string::npos)
+        << sets[0]["ucDlcSepPointH"].dump();
+    EXPECT_NE(def.find("default 188"), std::string::npos) << def;
 }
 
 TEST_F(ServeTest, RevertDropsPendingEditsAndAFatalEditLeavesTheServerUp) {

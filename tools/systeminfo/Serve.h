@@ -9,9 +9,10 @@ namespace tool {
 namespace serve {
 
 // The child's side of a run: the start-up configuration on the board
-// PrepareBoard set up, printed as the run document of "run --json" with
-// "sources" added: per call, per scalar member of a record argument, where
-// its value came from as far as the lookups tell (see SourcesOf).
+// PrepareBoard set up, printed as "run --explain --json" prints it, with the
+// sources it leaves null filled where the page edits them: list members read
+// under a key with a count, and per element the records of an array argument
+// (there "sources" holds an array of {member: source}).
 int PrintRunWithSources();
 
 // The page. Its requests carry token; its script and style carry nonce, the

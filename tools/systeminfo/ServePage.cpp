@@ -119,9 +119,19 @@ function lastCall(name) {
   for (let i = c.length - 1; i >= 0; i--) if (c[i].call === name) return { call: c[i], index: i };
   return null;
 }
-function sourceOf(index, member) {
-  const s = state.run && state.run.sources ? state.run.sources[index] : null;
-  return s ? s[member] : undefined;
+// The sources of call index's argument arg (element e of an array of
+// records, when e >= 0): {member: source}, as run --explain --json gives them.
+function sourcesOf(index, arg, e) {
+  const c = calls()[index];
+  let s = c && Array.isArray(c.sources) ? c.sources[arg] : null;
+  if (e >= 0) s = Array.isArray(s) ? s[e] : null;
+  return s && typeof s === 'object' && !Array.isArray(s) ? s : {};
+}
+function sourceText(src) {
+  if (!src) return 'no key of this name read';
+  if (src.default !== undefined) return 'default: ' + src.default;
+  if (src.fallback !== undefined) return 'fallback: ' + src.fallback;
+  return src.file + ':' + src.line;
 }
 
 const PALETTE = ['#d62728', '#2ca02c', '#1f77b4', '#ff7f0e', '#9467bd', '#8c564b', '#e377c2',
@@ -207,10 +217,10 @@ function plot(id, title, series, yMax) {
   return box;
 }
 
-function curveSeries(index, arg, names, labels) {
+function curveSeries(rec, sources, names, labels) {
   return names.map((m, k) => ({
-    label: labels ? labels[k] : m, y: Array.isArray(arg[m]) ? arg[m] : [],
-    color: PALETTE[k % 10], source: sourceOf(index, arg.__prefix + '.' + m) }));
+    label: labels ? labels[k] : m, y: Array.isArray(rec[m]) ? rec[m] : [],
+    color: PALETTE[k % 10], source: sources[m] }));
 }
 
 function renderPlots() {
@@ -220,8 +230,7 @@ function renderPlots() {
   if (gamma && Array.isArray(gamma.call.args[0])) {
     out.append(el('h2', {}, 'Gamma tables'));
     gamma.call.args[0].forEach((t, i) => {
-      t.__prefix = 'arg0[' + i + ']';
-      out.append(plot('gamma-' + i, 'Gamma table ' + i, curveSeries(gamma.index, t,
+      out.append(plot('gamma-' + i, 'Gamma table ' + i, curveSeries(t, sourcesOf(gamma.index, 0, i),
         ['u8RedTable', 'u8GreenTable', 'u8BlueTable'], ['red', 'green', 'blue']), 255));
     });
   }
@@ -229,26 +238,25 @@ function renderPlots() {
   if (dlc && Array.isArray(dlc.call.args[0])) {
     out.append(el('h2', {}, 'Dynamic luminance control'));
     dlc.call.args[0].forEach((set, i) => {
-      set.__prefix = 'arg0[' + i + ']';
-      out.append(plot('dlc-' + i, 'DLC set ' + i + ': luma curves', curveSeries(dlc.index, set,
+      const src = sourcesOf(dlc.index, 0, i);
+      out.append(plot('dlc-' + i, 'DLC set ' + i + ': luma curves', curveSeries(set, src,
         ['tLumaCurve', 'tLumaCurve2_a', 'tLumaCurve2_b']), 255));
       out.append(plot('dlc-limit-' + i, 'DLC set ' + i + ': histogram limit curve',
-        curveSeries(dlc.index, set, ['tDlcHistogramLimitCurve']), 255));
+        curveSeries(set, src, ['tDlcHistogramLimitCurve']), 255));
     });
   }
   const pm = lastCall('vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock');
   if (pm && pm.call.args[0]) {
     out.append(el('h2', {}, 'Picture-mode curves'));
-    pm.call.args[0].__prefix = 'arg0';
-    out.append(plot('picture-mode', 'Picture-mode curves', curveSeries(pm.index, pm.call.args[0],
+    out.append(plot('picture-mode', 'Picture-mode curves', curveSeries(pm.call.args[0], sourcesOf(pm.index, 0, -1),
       ['contrast_curve', 'brightness_curve', 'saturation_curve', 'sharpness_curve', 'hue_curve']), 255));
   }
   const vol = lastCall('vapi_syscfg_fetch::SetVolumeCurveCfgBlock');
   if (vol && vol.call.args[0]) {
     out.append(el('h2', {}, 'Volume curve'));
-    vol.call.args[0].__prefix = 'arg0';
-    out.append(plot('volume-int', 'Volume curve: integer part', curveSeries(vol.index, vol.call.args[0], ['u8Volume_Int'])));
-    out.append(plot('volume-fra', 'Volume curve: fractional part', curveSeries(vol.index, vol.call.args[0], ['u8Volume_Fra'])));
+    const src = sourcesOf(vol.index, 0, -1);
+    out.append(plot('volume-int', 'Volume curve: integer part', curveSeries(vol.call.args[0], src, ['u8Volume_Int'])));
+    out.append(plot('volume-fra', 'Volume curve: fractional part', curveSeries(vol.call.args[0], src, ['u8Volume_Fra'])));
   }
 }
 
@@ -258,17 +266,18 @@ function renderRecords() {
   calls().forEach((c, index) => {
     const groups = [];
     (c.args || []).forEach((a, k) => {
-      if (a && typeof a === 'object' && !Array.isArray(a)) groups.push(['arg' + k, a]);
+      if (a && typeof a === 'object' && !Array.isArray(a)) groups.push(['arg' + k, a, sourcesOf(index, k, -1)]);
       if (Array.isArray(a)) a.forEach((e, j) => {
-        if (e && typeof e === 'object' && !Array.isArray(e)) groups.push(['arg' + k + '[' + j + ']', e]);
+        if (e && typeof e === 'object' && !Array.isArray(e))
+          groups.push(['arg' + k + '[' + j + ']', e, sourcesOf(index, k, j)]);
       });
     });
-    for (const [prefix, rec] of groups) {
+    for (const [prefix, rec, sources] of groups) {
       const rows = [];
       for (const m in rec) {
         const v = rec[m];
-        if (m === '__prefix' || (v !== null && typeof v === 'object')) continue;
-        rows.push([m, v, sourceOf(index, prefix + '.' + m)]);
+        if (v !== null && typeof v === 'object') continue;
+        rows.push([m, v, sources[m]]);
       }
       if (!rows.length) continue;
       const fs = el('fieldset', { 'data-call': c.call, 'data-record': prefix },
@@ -278,15 +287,15 @@ function renderRecords() {
       for (const [m, v, src] of rows) {
         const received = el('td', { 'data-member': m }, String(v));
         let written = el('td', {}, '');
-        let source = el('td', { class: 'src' }, src ? (src.default ? 'default' : src.file + ':' + src.line) : '');
+        const source = el('td', { class: 'src', 'data-member': m }, sourceText(src));
         if (src && src.file) {
           const input = el('input', { value: src.written, size: 12, 'data-member': m,
                                       'data-key': src.key });
           input.addEventListener('change', () => setValue(boardPath(src.file), src.key, input.value));
           written = el('td', {}, input);
-          if (src.cut) {
+          if (src.width !== undefined) {
             received.className = 'cut';
-            received.title = 'cut to ' + (src.width || '?') + ' byte(s): written ' + src.written;
+            received.title = 'cut to ' + src.width + ' bits: written ' + src.written;
             received.textContent = String(v) + ' (cut from ' + src.written + ')';
           }
         }
