@@ -35,6 +35,18 @@ void SetValue(const BoardTree& board, const std::string& file, const std::string
     board.Write(file, std::regex_replace(text, line, key + " = " + value));
 }
 
+// The 1-based line of "key = ..." in a board file; 0 when it is not there.
+int LineOf(const BoardTree& board, const std::string& file, const std::string& key) {
+    std::istringstream in(board.Read(file));
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++n;
+        if (line.rfind(key, 0) == 0 && line.find_first_not_of(" \t", key.size()) == line.find('='))
+            return n;
+    }
+    return 0;
+}
+
 std::string Attribute(const std::string& tag, const std::string& name) {
     const std::string key = " " + name + "=\"";
     const size_t at = tag.find(key);
@@ -258,14 +270,71 @@ TEST_F(ReportCommandTest, DiffDrawsTheSecondTreeDashedOverTheFirstAndMarksChange
             EXPECT_EQ(curve.dashed, label.size() > 4 && label.substr(label.size() - 4) == " (B)")
                 << id << label;
 
-    EXPECT_NE(
-        page.find(
-            "<tr class=\"differs\"><td>H total (min / typ / max)</td><td>2100 / 2200 / 2360</td>"
-            "<td>2100 / 2250 / 2360</td></tr>"),
-        std::string::npos);
-    EXPECT_NE(page.find("<tr><td>resolution</td><td>1920 × 1080</td><td>1920 × 1080</td></tr>"),
+    // Each value followed by its source: the same lines in both trees here.
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    auto lines = [&](const std::vector<std::string>& keys) {
+        std::string text = "<td class=\"source\">" + panel + ":";
+        for (size_t i = 0; i < keys.size(); ++i)
+            text += (i ? ", " : "") + std::to_string(LineOf(a, panel, keys[i]));
+        return text + "</td>";
+    };
+    const std::string hTotal = lines({"m_wPanelMinHTotal", "m_wPanelHTotal", "m_wPanelMaxHTotal"});
+    const std::string size = lines({"m_wPanelWidth", "m_wPanelHeight"});
+    EXPECT_NE(page.find("<tr class=\"differs\"><td>H total (min / typ / max)</td><td>2100 / 2200 / "
+                        "2360</td>" + hTotal + "<td>2100 / 2250 / 2360</td>" + hTotal + "</tr>"),
+              std::string::npos)
+        << hTotal;
+    EXPECT_NE(page.find("<tr><td>resolution</td><td>1920 × 1080</td>" + size +
+                        "<td>1920 × 1080</td>" + size + "</tr>"),
               std::string::npos);
     EXPECT_NE(page.find("The same in both trees."), std::string::npos);  // the PC mode table
+}
+
+TEST_F(ReportCommandTest, ValuesAndCurvesShowTheLineOfTheirKeyOrDefault) {
+    // Lines moved down by three and one key taken out: the page follows the file.
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    const std::string model = "/config/model/Customer_KR55.ini";
+    std::string text = a.Read(panel);
+    text = std::regex_replace(text, std::regex("^m_ucPanelAspectRatio[ \t]*=.*\n", std::regex::multiline), "");
+    a.Write(panel, "; moved\n; down\n; three\n" + text);
+    const std::string page = Page({"--root", a.Root()}, 0);
+    auto at = [&](const std::string& file, const std::string& key) {
+        const int line = LineOf(a, file, key);
+        EXPECT_GT(line, 3) << key;
+        return file + ":" + std::to_string(line);
+    };
+    const struct {
+        std::string row, value, source;
+    } rows[] = {
+        {"panel name", "PNL_KR55_1920x1080", at(panel, "m_pPanelName")},
+        {"dual port", "1", at(panel, "m_bPanelDualPort")},
+        {"aspect ratio", "0", "default"},
+        {"curve enabled", "1", at(model, "bEnabled")},
+    };
+    for (const auto& r : rows)
+        EXPECT_NE(page.find("<tr><td>" + r.row + "</td><td>" + r.value + "</td><td class=\"source\">" +
+                            r.source + "</td></tr>"),
+                  std::string::npos)
+            << r.row << " from " << r.source;
+    // Under each curve's legend, in its own figure.
+    const struct {
+        std::string figure, curve, source;
+    } curves[] = {
+        {"picture-mode", "contrast", at(panel, "contrast_curve[101]")},
+        {"picture-mode", "hue", at(panel, "hue_curve[101]")},
+        {"volume-int", "integer", at(model, "u8Volume_Int[101]")},
+        {"volume-fra", "fraction", at(model, "u8Volume_Fra[101]")},
+    };
+    for (const auto& c : curves) {
+        const size_t begin = page.find("<figure data-plot=\"" + c.figure + "\">");
+        ASSERT_NE(begin, std::string::npos) << c.figure;
+        const std::string figure = page.substr(begin, page.find("</figure>", begin) - begin);
+        EXPECT_NE(figure.find("<tspan x=\"50.0\">" + c.curve + "</tspan></text><text class=\"source\" "),
+                  std::string::npos)
+            << c.curve;
+        EXPECT_NE(figure.find(">from " + c.source + "</tspan>"), std::string::npos)
+            << c.curve << " from " << c.source;
+    }
 }
 
 TEST_F(ReportCommandTest, UsageErrorsAndUnwritableOutputWriteNoPage) {

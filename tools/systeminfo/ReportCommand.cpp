@@ -13,6 +13,7 @@
 
 #include "ChildRun.h"
 #include "CommandLine.h"
+#include "Explain.h"
 #include "Output.h"
 #include "ReportPage.h"
 #include "SystemInfo.h"
@@ -26,6 +27,32 @@ using Json = nlohmann::ordered_json;
 
 const char* Name(const char* text) { return text != nullptr ? text : ""; }
 
+// A list key is read as "u8Volume_Int[101]": the member it fills is the name
+// before the count, which run --explain does not match yet. Such members get
+// the last found read of that name before the call, like every other member.
+void AddListSources(const Json& calls, const std::vector<WatchedRead>& reads, Json* sources) {
+    for (size_t i = 0; i < calls.size() && i < sources->size(); ++i) {
+        const Json& args = calls[i]["args"];
+        for (size_t a = 0; a < args.size() && a < (*sources)[i].size(); ++a) {
+            Json& members = (*sources)[i][a];
+            if (!members.is_object()) continue;
+            for (auto it = members.begin(); it != members.end(); ++it) {
+                if (!it.value().is_null()) continue;
+                const WatchedRead* from = nullptr;
+                for (const WatchedRead& r : reads) {
+                    const size_t colon = r.key.find(':'), bracket = r.key.find('[');
+                    if (r.call > i || r.file.empty() || !r.found || bracket == std::string::npos)
+                        continue;
+                    const size_t begin = colon == std::string::npos ? 0 : colon + 1;
+                    if (r.key.compare(begin, bracket - begin, it.key()) == 0) from = &r;
+                }
+                if (from != nullptr)
+                    it.value() = Json{{"file", from->file}, {"line", from->line}, {"key", from->key}};
+            }
+        }
+    }
+}
+
 // The child's side: run the configuration and print what the page needs.
 int PrintRecords(const std::string& root, const BoardAnswers& answers) {
     std::string error;
@@ -36,6 +63,12 @@ int PrintRecords(const std::string& root, const BoardAnswers& answers) {
     sdkstub::Json calls;
     SystemInfo* si = RunStartUp(true, &calls);  // a fatal error prints the calls so far
     Json doc = RunDocument(calls, nullptr, 0);
+    // Where each record member came from, as run --explain says it.
+    const std::vector<WatchedRead> reads = Watched().Reads();
+    Json sources = ExplainSources(calls, reads);
+    AddListSources(calls, reads, &sources);
+    for (size_t i = 0; i < doc["calls"].size() && i < sources.size(); ++i)
+        doc["calls"][i]["sources"] = sources[i];
     doc["tuners"] = si->GetTunerModeTable();
     doc["names"] = Json{{"board", Name(si->GetBoardName())}};
     std::fprintf(Out(), "%s\n", doc.dump().c_str());
@@ -149,6 +182,7 @@ const Command kReportCommand = {
     "A fatal configuration error is shown at the top of the page, with what the SDK\n"
     "received before it; the page is still written and the exit status is 2.\n"
     "--records prints the records of one tree as JSON instead (the run document of\n"
-    "'run --json' with \"tuners\" and \"names\" added).\n"};
+    "'run --json --explain', with \"tuners\" and \"names\" added). Each table value and\n"
+    "curve shows its source: the file and line of its key, or \"default\".\n"};
 
 }  // namespace tool

@@ -23,6 +23,7 @@ table { border-collapse: collapse; margin: .5em 0; font-size: .9em; }
 th, td { border: 1px solid #ccc; padding: .2em .6em; text-align: right; }
 th:first-child, td:first-child { text-align: left; }
 tr.differs td { background: #fff3cd; }
+th.source, td.source { color: #666; font-size: .85em; text-align: left; }
 .fatal { border: 2px solid #b00020; background: #fdecee; padding: .5em 1em; }
 .fatal h2 { color: #b00020; border: none; margin-top: .3em; }
 .missing { color: #b00020; font-style: italic; }
@@ -75,6 +76,45 @@ const Json* LastCall(const ReportTree& t, const std::string& name) {
     return nullptr;
 }
 
+// Where a member of an argument of the last call of that name came from (the
+// records' "sources"); null when not known.
+const Json& SourceOf(const ReportTree& t, const std::string& call, size_t arg,
+                     const std::string& member) {
+    const Json& calls = At(t.records, "calls");
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+        if (At(*it, "call") == call) {
+            const Json& s = At(*it, "sources");
+            return s.is_array() && arg < s.size() ? At(s[arg], member) : kNull;
+        }
+    return kNull;
+}
+
+// "FILE:LINE" (lines of one file joined: "FILE:30, 31, 32"), "default" or
+// "fallback" per member; empty when none is known.
+std::string SourceText(const ReportTree& t, const std::string& call, size_t arg,
+                       const std::vector<std::string>& members) {
+    std::string text, lastFile;
+    for (const std::string& m : members) {
+        const Json& s = SourceOf(t, call, arg, m);
+        std::string part, file;
+        if (s.contains("file") && s.contains("line")) {
+            file = Text(At(s, "file"));
+            part = Text(At(s, "line"));
+            if (file != lastFile) part = file + ":" + part;
+        } else if (s.contains("default")) {
+            part = "default";
+        } else if (s.contains("fallback")) {
+            part = "fallback";
+        } else {
+            continue;
+        }
+        if (!text.empty()) text += !file.empty() && file == lastFile ? ", " : " / ";
+        text += part;
+        lastFile = file;
+    }
+    return text;
+}
+
 const Json& Arg(const Json* args, size_t i) {
     return args != nullptr && args->is_array() && i < args->size() ? (*args)[i] : kNull;
 }
@@ -103,7 +143,8 @@ struct Trees {
 
 void AddSeries(Plot& plot, const Trees& trees, const ReportTree* t, const std::string& label,
                const Json& list, const char* color, const std::string& source = "") {
-    plot.series.push_back({label + trees.Tag(t), Points(list), color, t == trees.b, source});
+    plot.series.push_back({label + trees.Tag(t), Points(list), color, t == trees.b,
+                           source.empty() ? "" : "from " + source});
 }
 
 std::string Figure(const std::string& id, const Plot& plot) {
@@ -126,14 +167,20 @@ std::string Missing(const Trees& trees, const ReportTree* t, const std::string& 
 struct Row {
     std::string label;
     std::function<std::string(const ReportTree&)> value;
+    std::function<std::string(const ReportTree&)> source = nullptr;  // may be empty
 };
 
+// With sources, each value is followed by its source's cell.
 std::string ValueTable(const Trees& trees, const std::vector<Row>& rows) {
+    bool sourced = false;
+    for (const Row& row : rows) sourced = sourced || static_cast<bool>(row.source);
     std::string html = "<table>\n<tr><th></th>";
-    for (const ReportTree* t : trees.all())
+    for (const ReportTree* t : trees.all()) {
         html += "<th>" +
                 (trees.b != nullptr ? Esc(trees.Tag(t).substr(1) + " " + t->root) : "value") +
                 "</th>";
+        if (sourced) html += "<th class=\"source\">from</th>";
+    }
     html += "</tr>\n";
     for (const Row& row : rows) {
         std::vector<std::string> values;
@@ -141,7 +188,12 @@ std::string ValueTable(const Trees& trees, const std::vector<Row>& rows) {
         const bool differs = values.size() == 2 && values[0] != values[1];
         html += differs ? "<tr class=\"differs\">" : "<tr>";
         html += "<td>" + Esc(row.label) + "</td>";
-        for (const std::string& v : values) html += "<td>" + Esc(v) + "</td>";
+        for (size_t i = 0; i < values.size(); ++i) {
+            html += "<td>" + Esc(values[i]) + "</td>";
+            if (sourced)
+                html += "<td class=\"source\">" +
+                        (row.source ? Esc(row.source(*trees.all()[i])) : std::string()) + "</td>";
+        }
         html += "</tr>\n";
     }
     return html + "</table>\n";
@@ -225,23 +277,29 @@ std::string SummarySection(const Trees& trees) {
             return Text(At(Arg(LastCall(t, kPanel), 3), name));
         };
     };
+    auto from = [kPanel](size_t arg, std::vector<std::string> members) {
+        return [kPanel, arg, members](const ReportTree& t) {
+            return SourceText(t, kPanel, arg, members);
+        };
+    };
     // Grouped into tables set side by side.
     const std::vector<Row> board = {
         {"board name",
          [](const ReportTree& t) { return Text(At(At(t.records, "names"), "board")); }},
-        {"panel name", member("m_pPanelName")},
+        {"panel name", member("m_pPanelName"), from(0, {"m_pPanelName"})},
         {"resolution",
          [kPanel](const ReportTree& t) {
              const Json& p = Arg(LastCall(t, kPanel), 0);
              return Text(At(p, "m_wPanelWidth")) + " × " + Text(At(p, "m_wPanelHeight"));
-         }},
-        {"link type", member("m_ePanelLinkType")},
+         },
+         from(0, {"m_wPanelWidth", "m_wPanelHeight"})},
+        {"link type", member("m_ePanelLinkType"), from(0, {"m_ePanelLinkType"})},
         {"link extension type",
          [](const ReportTree& t) {
              return Text(Arg(LastCall(t, "vapi_syscfg_fetch::SetPanelLinkExtType"), 0));
          }},
-        {"dual port", member("m_bPanelDualPort")},
-        {"aspect ratio", member("m_ucPanelAspectRatio")},
+        {"dual port", member("m_bPanelDualPort"), from(0, {"m_bPanelDualPort"})},
+        {"aspect ratio", member("m_ucPanelAspectRatio"), from(0, {"m_ucPanelAspectRatio"})},
         {"gamma tables / in use",
          [](const ReportTree& t) {
              const Json* g = LastCall(t, "vapi_syscfg_fetch::SetGammaTableCfg");
@@ -255,23 +313,33 @@ std::string SummarySection(const Trees& trees) {
     };
     const std::vector<Row> timing = {
         {"H total (min / typ / max)",
-         range("m_wPanelMinHTotal", "m_wPanelHTotal", "m_wPanelMaxHTotal")},
+         range("m_wPanelMinHTotal", "m_wPanelHTotal", "m_wPanelMaxHTotal"),
+         from(0, {"m_wPanelMinHTotal", "m_wPanelHTotal", "m_wPanelMaxHTotal"})},
         {"V total (min / typ / max)",
-         range("m_wPanelMinVTotal", "m_wPanelVTotal", "m_wPanelMaxVTotal")},
-        {"DCLK (min / typ / max)", range("m_dwPanelMinDCLK", "m_dwPanelDCLK", "m_dwPanelMaxDCLK")},
-        {"H start / V start", pair("m_wPanelHStart", "m_wPanelVStart")},
-        {"H sync width / back porch", pair("m_ucPanelHSyncWidth", "m_ucPanelHSyncBackPorch")},
-        {"V sync width / back porch", pair("m_ucPanelVSyncWidth", "m_ucPanelVBackPorch")},
-        {"power-on timing 1 / 2", pair("m_wPanelOnTiming1", "m_wPanelOnTiming2")},
-        {"power-off timing 1 / 2", pair("m_wPanelOffTiming1", "m_wPanelOffTiming2")},
+         range("m_wPanelMinVTotal", "m_wPanelVTotal", "m_wPanelMaxVTotal"),
+         from(0, {"m_wPanelMinVTotal", "m_wPanelVTotal", "m_wPanelMaxVTotal"})},
+        {"DCLK (min / typ / max)", range("m_dwPanelMinDCLK", "m_dwPanelDCLK", "m_dwPanelMaxDCLK"),
+         from(0, {"m_dwPanelMinDCLK", "m_dwPanelDCLK", "m_dwPanelMaxDCLK"})},
+        {"H start / V start", pair("m_wPanelHStart", "m_wPanelVStart"),
+         from(0, {"m_wPanelHStart", "m_wPanelVStart"})},
+        {"H sync width / back porch", pair("m_ucPanelHSyncWidth", "m_ucPanelHSyncBackPorch"),
+         from(0, {"m_ucPanelHSyncWidth", "m_ucPanelHSyncBackPorch"})},
+        {"V sync width / back porch", pair("m_ucPanelVSyncWidth", "m_ucPanelVBackPorch"),
+         from(0, {"m_ucPanelVSyncWidth", "m_ucPanelVBackPorch"})},
+        {"power-on timing 1 / 2", pair("m_wPanelOnTiming1", "m_wPanelOnTiming2"),
+         from(0, {"m_wPanelOnTiming1", "m_wPanelOnTiming2"})},
+        {"power-off timing 1 / 2", pair("m_wPanelOffTiming1", "m_wPanelOffTiming2"),
+         from(0, {"m_wPanelOffTiming1", "m_wPanelOffTiming2"})},
         {"backlight PWM period / duty",
          [pwm](const ReportTree& t) {
              return pwm("u32PeriodPWM")(t) + " / " + pwm("u32DutyPWM")(t);
-         }},
+         },
+         from(3, {"u32PeriodPWM", "u32DutyPWM"})},
         {"backlight PWM min / max",
          [pwm](const ReportTree& t) {
              return pwm("u16MinPWMvalue")(t) + " / " + pwm("u16MaxPWMvalue")(t);
-         }},
+         },
+         from(3, {"u16MinPWMvalue", "u16MaxPWMvalue"})},
     };
     std::string html = "<section id=\"summary\">\n<h2>Panel and board</h2>\n";
     for (const ReportTree* t : trees.all())
@@ -373,7 +441,7 @@ std::string PictureModeSection(const Trees& trees) {
         for (size_t c = 0; c < 5; ++c) {
             std::string label = curves[c];
             AddSeries(plot, trees, t, label.substr(0, label.size() - 6),
-                      At(Arg(args, 0), curves[c]), kPalette[c]);
+                      At(Arg(args, 0), curves[c]), kPalette[c], SourceText(*t, call, 0, {label}));
         }
     }
     if (!plot.series.empty()) html += Plots(Figure("picture-mode", plot));
@@ -398,15 +466,18 @@ std::string VolumeSection(const Trees& trees) {
             html += Missing(trees, t, "volume curve");
             continue;
         }
-        AddSeries(integer, trees, t, "integer", At(Arg(args, 0), "u8Volume_Int"), kPalette[0]);
-        AddSeries(fraction, trees, t, "fraction", At(Arg(args, 0), "u8Volume_Fra"), kPalette[1]);
+        AddSeries(integer, trees, t, "integer", At(Arg(args, 0), "u8Volume_Int"), kPalette[0],
+                  SourceText(*t, call, 0, {"u8Volume_Int"}));
+        AddSeries(fraction, trees, t, "fraction", At(Arg(args, 0), "u8Volume_Fra"), kPalette[1],
+                  SourceText(*t, call, 0, {"u8Volume_Fra"}));
     }
     if (!integer.series.empty())
         html += Plots(Figure("volume-int", integer) + Figure("volume-fra", fraction));
     html += ValueTable(
         trees,
         {{"curve enabled",
-          [call](const ReportTree& t) { return Text(At(Arg(LastCall(t, call), 0), "bEnabled")); }},
+          [call](const ReportTree& t) { return Text(At(Arg(LastCall(t, call), 0), "bEnabled")); },
+          [call](const ReportTree& t) { return SourceText(t, call, 0, {"bEnabled"}); }},
          {"volume compensation", [](const ReportTree& t) {
               return Text(Arg(LastCall(t, "vapi_syscfg_fetch::SetVolumeCompensationFlag"), 0));
           }}});
