@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "BoardTree.h"
 #include "HeadlessChromium.h"
+#include "SystemInfo.h"
 
 extern char** environ;
 
@@ -323,6 +326,111 @@ TEST_F(ServeTest, PageShowsACutValueAfterATypedEdit) {
     EXPECT_TRUE(warned) << page.evaluated["warnings"].dump();
     EXPECT_FALSE(page.evaluated["differences"].empty());
     EXPECT_GE(page.evaluated["plots"].get<int>(), 4);
+}
+
+// The items of a list as written ("{0, 3, 5}"), each trimmed.
+std::vector<std::string> ListItems(const std::string& text) {
+    std::vector<std::string> items;
+    const size_t open = text.find('{'), close = text.rfind('}');
+    if (open == std::string::npos || close == std::string::npos || close < open) return items;
+    std::istringstream in(text.substr(open + 1, close - open - 1));
+    for (std::string item; std::getline(in, item, ',');) {
+        const size_t b = item.find_first_not_of(" \t"), e = item.find_last_not_of(" \t");
+        items.push_back(b == std::string::npos ? "" : item.substr(b, e - b + 1));
+    }
+    return items;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ServeTest, PageDragsACurvePointAndSavesIt) {
+    const std::string chromium = testsupport::FindChromium();
+    if (chromium.empty()) GTEST_SKIP() << "no Chromium";
+    const std::string before = board_.Read(kPanel);
+    // Drags point 50 of the first editable picture-mode curve with pointer
+    // events, waits for the run it starts, then presses Save and waits for
+    // its answer; every wait is bounded.
+    const std::string script = R"JS((async () => {
+  const root = document.documentElement;
+  const wait = async (cond) => { for (let i = 0; i < 200 && !cond(); i++) await new Promise(r => setTimeout(r, 50)); return cond(); };
+  if (!await wait(() => Number(root.dataset.updates || 0) >= 1)) return { error: 'no first render' };
+  const box = () => document.querySelector('div[data-plot="picture-mode"]');
+  const circle = box() && box().querySelector('circle.point[data-index="50"]');
+  if (!circle) return { error: 'no point 50 to drag' };
+  const svg = circle.ownerSVGElement;
+  const old = Number(box().querySelector('input[data-index="50"]').value);
+  const c = circle.getBoundingClientRect(), r = svg.getBoundingClientRect();
+  const x = c.left + c.width / 2, y = r.top + 60;
+  const ev = (type, target, cy) => target.dispatchEvent(new PointerEvent(type,
+    { bubbles: true, cancelable: true, pointerId: 1, pointerType: 'mouse', isPrimary: true,
+      clientX: x, clientY: cy, buttons: type === 'pointerup' ? 0 : 1 }));
+  const updates = Number(root.dataset.updates);
+  ev('pointerdown', circle, c.top + c.height / 2);
+  ev('pointermove', svg, (c.top + y) / 2);
+  ev('pointermove', svg, y);
+  ev('pointerup', svg, y);
+  if (!await wait(() => Number(root.dataset.updates) > updates)) return { error: 'no update after the drag' };
+  const pm = state.run.calls.filter(k => k.call === 'vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock').pop();
+  const label = box().querySelector('[data-series]').dataset.series;
+  const shown = Number(box().querySelector('input[data-index="50"]').value);
+  const received = pm.args[0][label][50];
+  const differences = [...document.querySelectorAll('#differences li')].map(e => e.textContent);
+  document.getElementById('save').click();
+  if (!await wait(() => document.getElementById('saved').textContent !== '')) return { error: 'no answer to Save' };
+  return { old, shown, received, label, differences, pending: state.pending.length,
+           saved: document.getElementById('saved').textContent };
+})())JS";
+    testsupport::LoadedPage page;
+    {
+        BoardTree profile;  // the board root follows it until it goes
+        page = testsupport::LoadPage(chromium, profile.Root(), url_, script);
+    }
+    ASSERT_TRUE(page.loaded) << page.failure;
+    EXPECT_TRUE(page.errors.empty()) << ::testing::PrintToString(page.errors);
+    for (const std::string& r : page.requests)
+        EXPECT_EQ(r.compare(0, 17, "http://127.0.0.1:"), 0) << "request elsewhere: " << r;
+    const json& e = page.evaluated;
+    ASSERT_FALSE(e.contains("error")) << e.dump();
+    // 60 px below the plot's top of 24 px, on a 206 px axis up to 255.
+    const int dragged = static_cast<int>(std::lround((260 - 30 - 60) / 206.0 * 255));
+    EXPECT_NE(e["old"], dragged);
+    EXPECT_EQ(e["shown"], dragged) << e.dump();
+    EXPECT_EQ(e["received"], dragged) << e.dump();
+    const std::string label = e["label"];
+    bool named = false;
+    for (const json& d : e["differences"])
+        named = named || d.get<std::string>().find(label) != std::string::npos;
+    EXPECT_TRUE(named) << e["differences"].dump();
+    EXPECT_EQ(e["pending"], 0) << e.dump();
+    EXPECT_NE(e["saved"].get<std::string>().find("status 0"), std::string::npos) << e["saved"];
+
+    // The tree's file: one item of one line changed, the rest of the text
+    // kept, the trailer valid.
+    const std::string after = board_.Read(kPanel);
+    const size_t trailerBefore = before.rfind("#@CRC="), trailerAfter = after.rfind("#@CRC=");
+    ASSERT_NE(trailerBefore, std::string::npos);
+    ASSERT_NE(trailerAfter, std::string::npos);
+    const std::vector<std::string> a = Lines(before.substr(0, trailerBefore));
+    const std::vector<std::string> b = Lines(after.substr(0, trailerAfter));
+    ASSERT_EQ(a.size(), b.size());
+    int changed = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        ++changed;
+        EXPECT_EQ(a[i].substr(0, a[i].find('{')), b[i].substr(0, b[i].find('{')));
+        EXPECT_EQ(a[i].substr(0, a[i].find('=')).find(label), 0u) << a[i].substr(0, 40);
+        std::vector<std::string> wantItems = ListItems(a[i]);
+        ASSERT_GT(wantItems.size(), 50u);
+        wantItems[50] = std::to_string(dragged);
+        EXPECT_EQ(ListItems(b[i]), wantItems);
+    }
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(SystemInfo::GetInstance()->iniparser_CheckCS(kPanel), 1);
 }
 
 }  // namespace
