@@ -337,6 +337,19 @@ TEST_F(ReportCommandTest, ValuesAndCurvesShowTheLineOfTheirKeyOrDefault) {
     }
 }
 
+TEST_F(ReportCommandTest, NameWithMarkupCharactersReachesThePageEscaped) {
+    SetValue(a, "/config/panel/PNL_KR55_1920x1080.ini", "m_pPanelName",
+             "PNL<b>KR55 & 'x' \"y\"");
+    ASSERT_EQ(LastArgs(Records(a), "vapi_syscfg_fetch::SetPanelInfoCfg")[0]["m_pPanelName"],
+              "PNL<b>KR55 & 'x' \"y\"");
+    const std::string page = Page({"--root", a.Root()}, 0);
+    EXPECT_NE(page.find("<tr><td>panel name</td><td>PNL&lt;b&gt;KR55 &amp; &#39;x&#39; "
+                        "&quot;y&quot;</td>"),
+              std::string::npos);
+    for (const char* raw : {"<b>", "KR55 & ", "'x'", "\"y\""})
+        EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+}
+
 TEST_F(ReportCommandTest, UsageErrorsAndUnwritableOutputWriteNoPage) {
     const std::string missing = a.Path("/no/such/tree");
     const struct {
