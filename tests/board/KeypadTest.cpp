@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <iniparser/iniparser.h>
 
@@ -140,6 +141,46 @@ TEST_F(KeypadTest, SelectedLayoutReplacesTheTable) {
     // The step starts from the built-in table again.
     UseModel("[KEYPAD]\nkeypadSelect = 0\n");
     ExpectChannels(RunStep(), kBuiltIn);
+}
+
+TEST_F(KeypadTest, SelectLayoutFourTakesTheFourthSection) {
+    // Layouts 3 and 4 differ in their first channel's ID and second's codes.
+    UseModel("[KEYPAD]\nkeypadSelect = 4\n" + Layout(3, {{"u8KeyCode_2", "{9,9,9,9,0,0,0,0}"}}) +
+             Layout(4, {{"u8SARChID_1", "7"}, {"u8KeyCode_2", "{5,6,7,8,0,0,0,0}"}}));
+    const Bytes tens = {0x10, 0x20, 0x30, 0x40, 0, 0, 0, 0};
+    const Bytes ones = {1, 2, 3, 4, 0, 0, 0, 0};
+    ExpectChannels(RunStep(), {
+                                  {1, 7, 0xFF, 0xFF, 0xFF, tens, ones},
+                                  {1, 2, 0xFF, 0xFF, 0xFF, tens, {5, 6, 7, 8, 0, 0, 0, 0}},
+                                  {1, 3, 0xFF, 0xFF, 0xFF, tens, ones},
+                                  {1, 4, 0xFF, 0xFF, 0xFF, tens, ones},
+                              });
+}
+
+// The board hook substitute's log, looked up where the library loaded it.
+template <class F>
+F* HookLog(const char* name) {
+    return reinterpret_cast<F*>(dlsym(RTLD_DEFAULT, name));
+}
+
+TEST_F(KeypadTest, BoardHookRunsOnceBeforeTheChannelRecords) {
+    auto* reset = HookLog<void()>("KeypadHookReset");
+    auto* calls = HookLog<size_t()>("KeypadHookCalls");
+    auto* before = HookLog<size_t(size_t)>("KeypadHookSdkCallsBefore");
+    ASSERT_TRUE(reset != nullptr && calls != nullptr && before != nullptr)
+        << "the keypad hook substitute keeps no log";
+    UseModel("[KEYPAD]\nkeypadSelect = 1\n" + Layout(1));
+    sdkstub::Reset();
+    reset();
+    sdkstub::Recorder("test::Before").Returns(0);  // one call in the log already
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(si->SetKEYPADCfg(), 1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(calls(), 1u);
+    const std::vector<sdkstub::Call>& log = sdkstub::Calls();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].name, "vapi_syscfg_fetch::SetKeypadChInfo");
+    EXPECT_EQ(before(0), 1u) << "the hook runs after the log's first call, before the channels";
 }
 
 TEST_F(KeypadTest, LayoutNumberFiveOrMoreLeavesTheRecords) {
