@@ -2,10 +2,11 @@
 // setup of its own; like the SDK substitute, the hook notes each call, with
 // how many SDK calls were recorded before it, so that tests see when the
 // keypad step calls it.
+#include "KeypadHook.h"
+
 #include <mutex>
 #include <vector>
 
-#include "KeypadHook.h"
 #include "KeypadHookLog.h"
 #include "sdkstub/Recorder.h"
 

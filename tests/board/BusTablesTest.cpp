@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ServiceFixture.h"
-#include "sdk/SysCfgTypes.h"
 #include "SystemInfo.h"
+#include "sdk/SysCfgTypes.h"
 #include "sdkstub/Recorder.h"
 
 namespace {
@@ -48,9 +48,8 @@ TEST_F(BusTablesTest, WatchdogRecordHoldsItsTwelveBytes) {
     const std::vector<const sdkstub::Call*> calls = sdkstub::Find("vapi_syscfg_fetch::SetWDTCfg");
     ASSERT_EQ(calls.size(), 1u);
     ASSERT_EQ(calls[0]->args.size(), 1u);
-    EXPECT_EQ(calls[0]->args[0].bytes,
-              (std::vector<uint8_t>{0x01, 0x08, 0x30, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00,
-                                    0x00, 0x00}));
+    EXPECT_EQ(calls[0]->args[0].bytes, (std::vector<uint8_t>{0x01, 0x08, 0x30, 0x00, 0x00, 0x0A,
+                                                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
 }
 
 }  // namespace

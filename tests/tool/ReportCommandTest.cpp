@@ -281,7 +281,8 @@ TEST_F(ReportCommandTest, DiffDrawsTheSecondTreeDashedOverTheFirstAndMarksChange
     const std::string hTotal = lines({"m_wPanelMinHTotal", "m_wPanelHTotal", "m_wPanelMaxHTotal"});
     const std::string size = lines({"m_wPanelWidth", "m_wPanelHeight"});
     EXPECT_NE(page.find("<tr class=\"differs\"><td>H total (min / typ / max)</td><td>2100 / 2200 / "
-                        "2360</td>" + hTotal + "<td>2100 / 2250 / 2360</td>" + hTotal + "</tr>"),
+                        "2360</td>" +
+                        hTotal + "<td>2100 / 2250 / 2360</td>" + hTotal + "</tr>"),
               std::string::npos)
         << hTotal;
     EXPECT_NE(page.find("<tr><td>resolution</td><td>1920 × 1080</td>" + size +
@@ -295,7 +296,8 @@ TEST_F(ReportCommandTest, ValuesAndCurvesShowTheLineOfTheirKeyOrDefault) {
     const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
     const std::string model = "/config/model/Customer_KR55.ini";
     std::string text = a.Read(panel);
-    text = std::regex_replace(text, std::regex("^m_ucPanelAspectRatio[ \t]*=.*\n", std::regex::multiline), "");
+    text = std::regex_replace(
+        text, std::regex("^m_ucPanelAspectRatio[ \t]*=.*\n", std::regex::multiline), "");
     a.Write(panel, "; moved\n; down\n; three\n" + text);
     const std::string page = Page({"--root", a.Root()}, 0);
     auto at = [&](const std::string& file, const std::string& key) {
@@ -312,8 +314,8 @@ TEST_F(ReportCommandTest, ValuesAndCurvesShowTheLineOfTheirKeyOrDefault) {
         {"curve enabled", "1", at(model, "bEnabled")},
     };
     for (const auto& r : rows)
-        EXPECT_NE(page.find("<tr><td>" + r.row + "</td><td>" + r.value + "</td><td class=\"source\">" +
-                            r.source + "</td></tr>"),
+        EXPECT_NE(page.find("<tr><td>" + r.row + "</td><td>" + r.value +
+                            "</td><td class=\"source\">" + r.source + "</td></tr>"),
                   std::string::npos)
             << r.row << " from " << r.source;
     // Under each curve's legend, in its own figure.
@@ -329,8 +331,9 @@ TEST_F(ReportCommandTest, ValuesAndCurvesShowTheLineOfTheirKeyOrDefault) {
         const size_t begin = page.find("<figure data-plot=\"" + c.figure + "\">");
         ASSERT_NE(begin, std::string::npos) << c.figure;
         const std::string figure = page.substr(begin, page.find("</figure>", begin) - begin);
-        EXPECT_NE(figure.find("<tspan x=\"50.0\">" + c.curve + "</tspan></text><text class=\"source\" "),
-                  std::string::npos)
+        EXPECT_NE(
+            figure.find("<tspan x=\"50.0\">" + c.curve + "</tspan></text><text class=\"source\" "),
+            std::string::npos)
             << c.curve;
         EXPECT_NE(figure.find(">from " + c.source + "</tspan>"), std::string::npos)
             << c.curve << " from " << c.source;
@@ -338,8 +341,7 @@ TEST_F(ReportCommandTest, ValuesAndCurvesShowTheLineOfTheirKeyOrDefault) {
 }
 
 TEST_F(ReportCommandTest, NameWithMarkupCharactersReachesThePageEscaped) {
-    SetValue(a, "/config/panel/PNL_KR55_1920x1080.ini", "m_pPanelName",
-             "PNL<b>KR55 & 'x' \"y\"");
+    SetValue(a, "/config/panel/PNL_KR55_1920x1080.ini", "m_pPanelName", "PNL<b>KR55 & 'x' \"y\"");
     ASSERT_EQ(LastArgs(Records(a), "vapi_syscfg_fetch::SetPanelInfoCfg")[0]["m_pPanelName"],
               "PNL<b>KR55 & 'x' \"y\"");
     const std::string page = Page({"--root", a.Root()}, 0);
@@ -473,10 +475,11 @@ TEST_F(ReportCommandTest, EveryTextStaysInsideItsPlotAndPlotsFillTheirWidthInChr
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Page(c.args, 0);
-        const std::string profile = a.Path(std::string("/profile-") + (c.name[0] == '-' ? "b" : "a"));
+        const std::string profile =
+            a.Path(std::string("/profile-") + (c.name[0] == '-' ? "b" : "a"));
         std::filesystem::create_directories(profile);
-        const testsupport::LoadedPage loaded =
-            testsupport::LoadPage(chromium, profile, "file://" + a.Path("/report.html"), expression);
+        const testsupport::LoadedPage loaded = testsupport::LoadPage(
+            chromium, profile, "file://" + a.Path("/report.html"), expression);
         ASSERT_TRUE(loaded.loaded) << loaded.failure;
         ASSERT_TRUE(loaded.evaluated.is_array()) << loaded.evaluated.dump();
         ASSERT_FALSE(loaded.evaluated.empty());

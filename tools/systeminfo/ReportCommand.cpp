@@ -47,7 +47,8 @@ void AddListSources(const Json& calls, const std::vector<WatchedRead>& reads, Js
                     if (r.key.compare(begin, bracket - begin, it.key()) == 0) from = &r;
                 }
                 if (from != nullptr)
-                    it.value() = Json{{"file", from->file}, {"line", from->line}, {"key", from->key}};
+                    it.value() =
+                        Json{{"file", from->file}, {"line", from->line}, {"key", from->key}};
             }
         }
     }
@@ -118,8 +119,12 @@ int ReportMain(std::vector<std::string>& args) {
     bool records = false;
     CommandLine line(kReportCommand);
     line.AddRoot(&root);
-    line.App().add_option("--diff", diff, "a second tree, drawn over the first")->type_name("DIR_B");
-    line.App().add_option("-o,--output", output, "the page's file (default: stdout)")->type_name("FILE.html");
+    line.App()
+        .add_option("--diff", diff, "a second tree, drawn over the first")
+        ->type_name("DIR_B");
+    line.App()
+        .add_option("-o,--output", output, "the page's file (default: stdout)")
+        ->type_name("FILE.html");
     line.App().add_flag("--records", records, "print one tree's records as JSON instead");
     line.AddBoardAnswers(&answers);
     if (int status = line.Parse(args); status >= 0) return status;
@@ -167,10 +172,8 @@ int ReportMain(std::vector<std::string>& args) {
 }  // namespace
 
 const Command kReportCommand = {
-    "report",
-    "report [--root DIR] [--diff DIR_B] [-o FILE.html] [board answers]",
-    "write an HTML page of the panel, curves and tables the SDK receives",
-    ReportMain,
+    "report", "report [--root DIR] [--diff DIR_B] [-o FILE.html] [board answers]",
+    "write an HTML page of the panel, curves and tables the SDK receives", ReportMain,
     "Runs the start-up configuration and builds the page from the records the SDK\n"
     "receives: the panel and board summary, plots of the gamma tables, the DLC\n"
     "curves, the picture-mode curves and the volume curve, the PC mode table, the\n"

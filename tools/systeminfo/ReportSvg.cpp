@@ -165,9 +165,8 @@ std::string RenderPlot(const Plot& plot) {
         longest = std::max({longest, legend.size(), s.source.size()});
     }
     const double keyWidth = 30;
-    const size_t columns = entries.size() > 1 && longest * kCharWidth + keyWidth < (kRight - 20) / 2
-                               ? 2
-                               : 1;
+    const size_t columns =
+        entries.size() > 1 && longest * kCharWidth + keyWidth < (kRight - 20) / 2 ? 2 : 1;
     const double columnWidth = (kRight - 20) / static_cast<double>(columns);
     const size_t fit = static_cast<size_t>((columnWidth - keyWidth - 8) / kCharWidth);
     for (Entry& e : entries) {
@@ -176,10 +175,13 @@ std::string RenderPlot(const Plot& plot) {
     }
     std::vector<double> rowHeights;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const double h = static_cast<double>(entries[i].label.size() + entries[i].source.size()) *
-                             kLineHeight + 6;
-        if (i % columns == 0) rowHeights.push_back(h);
-        else rowHeights.back() = std::max(rowHeights.back(), h);
+        const double h =
+            static_cast<double>(entries[i].label.size() + entries[i].source.size()) * kLineHeight +
+            6;
+        if (i % columns == 0)
+            rowHeights.push_back(h);
+        else
+            rowHeights.back() = std::max(rowHeights.back(), h);
     }
     double height = kLegendTop;
     for (double h : rowHeights) height += h;
@@ -242,8 +244,9 @@ std::string RenderPlot(const Plot& plot) {
                Num(left + 24) + "\" y2=\"" + Num(keyY - 4) + "\" " + stroke + "/>" +
                MultiLineText("legend", left + keyWidth, keyY, e.label);
         if (!e.source.empty())
-            svg += MultiLineText("source", left + keyWidth,
-                                 keyY + static_cast<double>(e.label.size()) * kLineHeight, e.source);
+            svg +=
+                MultiLineText("source", left + keyWidth,
+                              keyY + static_cast<double>(e.label.size()) * kLineHeight, e.source);
         svg += "\n";
     }
     svg += "</svg>\n";
