@@ -35,13 +35,19 @@ void SetValue(const BoardTree& board, const std::string& file, const std::string
     board.Write(file, std::regex_replace(text, line, key + " = " + value));
 }
 
-// The 1-based line of "key = ..." in a board file; 0 when it is not there.
-int LineOf(const BoardTree& board, const std::string& file, const std::string& key) {
+// The 1-based line of "key = ..." in a board file (in section, when named);
+// 0 when it is not there.
+int LineOf(const BoardTree& board, const std::string& file, const std::string& key,
+           const std::string& section = "") {
     std::istringstream in(board.Read(file));
     int n = 0;
+    bool inSection = section.empty();
     for (std::string line; std::getline(in, line);) {
         ++n;
-        if (line.rfind(key, 0) == 0 && line.find_first_not_of(" \t", key.size()) == line.find('='))
+        if (!section.empty() && line.rfind('[', 0) == 0)
+            inSection = line.rfind("[" + section + "]", 0) == 0;
+        if (inSection && line.rfind(key, 0) == 0 &&
+            line.find_first_not_of(" \t", key.size()) == line.find('='))
             return n;
     }
     return 0;
@@ -295,13 +301,15 @@ TEST_F(ReportCommandTest, ValuesAndCurvesShowTheLineOfTheirKeyOrDefault) {
     // Lines moved down by three and one key taken out: the page follows the file.
     const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
     const std::string model = "/config/model/Customer_KR55.ini";
+    const std::string dlc = "/config/DLC/DLC.ini";
     std::string text = a.Read(panel);
     text = std::regex_replace(
         text, std::regex("^m_ucPanelAspectRatio[ \t]*=.*\n", std::regex::multiline), "");
     a.Write(panel, "; moved\n; down\n; three\n" + text);
     const std::string page = Page({"--root", a.Root()}, 0);
-    auto at = [&](const std::string& file, const std::string& key) {
-        const int line = LineOf(a, file, key);
+    auto at = [&](const std::string& file, const std::string& key,
+                  const std::string& section = "") {
+        const int line = LineOf(a, file, key, section);
         EXPECT_GT(line, 3) << key;
         return file + ":" + std::to_string(line);
     };
@@ -311,7 +319,7 @@ TEST_F(ReportCommandTest, ValuesAndCurvesShowTheLineOfTheirKeyOrDefault) {
         {"panel name", "PNL_KR55_1920x1080", at(panel, "m_pPanelName")},
         {"dual port", "1", at(panel, "m_bPanelDualPort")},
         {"aspect ratio", "0", "default"},
-        {"curve enabled", "1", at(model, "bEnabled")},
+        {"curve enabled", "1", at(model, "bEnabled", "VolumeCurve")},
     };
     for (const auto& r : rows)
         EXPECT_NE(page.find("<tr><td>" + r.row + "</td><td>" + r.value +
@@ -326,6 +334,9 @@ TEST_F(ReportCommandTest, ValuesAndCurvesShowTheLineOfTheirKeyOrDefault) {
         {"picture-mode", "hue", at(panel, "hue_curve[101]")},
         {"volume-int", "integer", at(model, "u8Volume_Int[101]")},
         {"volume-fra", "fraction", at(model, "u8Volume_Fra[101]")},
+        // Each DLC set's curves from its own section.
+        {"dlc-1", "tLumaCurve2_b", at(dlc, "tLumaCurve2_b", "DLC_1")},
+        {"dlc-2", "tLumaCurve", at(dlc, "tLumaCurve", "DLC_2")},
     };
     for (const auto& c : curves) {
         const size_t begin = page.find("<figure data-plot=\"" + c.figure + "\">");

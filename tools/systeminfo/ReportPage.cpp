@@ -77,14 +77,18 @@ const Json* LastCall(const ReportTree& t, const std::string& name) {
 }
 
 // Where a member of an argument of the last call of that name came from (the
-// records' "sources"); null when not known.
+// records' "sources"; for an array of records, element's member); null when
+// not known.
 const Json& SourceOf(const ReportTree& t, const std::string& call, size_t arg,
-                     const std::string& member) {
+                     const std::string& member, size_t element) {
     const Json& calls = At(t.records, "calls");
     for (auto it = calls.rbegin(); it != calls.rend(); ++it)
         if (At(*it, "call") == call) {
             const Json& s = At(*it, "sources");
-            return s.is_array() && arg < s.size() ? At(s[arg], member) : kNull;
+            if (!s.is_array() || arg >= s.size()) return kNull;
+            const Json& a = s[arg];
+            return a.is_array() ? (element < a.size() ? At(a[element], member) : kNull)
+                                : At(a, member);
         }
     return kNull;
 }
@@ -92,10 +96,10 @@ const Json& SourceOf(const ReportTree& t, const std::string& call, size_t arg,
 // "FILE:LINE" (lines of one file joined: "FILE:30, 31, 32"), "default" or
 // "fallback" per member; empty when none is known.
 std::string SourceText(const ReportTree& t, const std::string& call, size_t arg,
-                       const std::vector<std::string>& members) {
+                       const std::vector<std::string>& members, size_t element = 0) {
     std::string text, lastFile;
     for (const std::string& m : members) {
-        const Json& s = SourceOf(t, call, arg, m);
+        const Json& s = SourceOf(t, call, arg, m, element);
         std::string part, file;
         if (s.contains("file") && s.contains("line")) {
             file = Text(At(s, "file"));
@@ -354,11 +358,10 @@ std::string SummarySection(const Trees& trees) {
 
 // Plots numbered by position in a list argument, a's and b's drawn together,
 // appended to *figures; returns the notes of trees without the call.
-std::string IndexedPlots(const Trees& trees, const std::string& idPrefix, const char* call,
-                         const std::string& what,
-                         const std::function<void(Plot&, const ReportTree*, const Json&)>& add,
-                         const std::function<std::string(size_t)>& title, const Plot& shape,
-                         std::string* figures) {
+std::string IndexedPlots(
+    const Trees& trees, const std::string& idPrefix, const char* call, const std::string& what,
+    const std::function<void(Plot&, const ReportTree*, const Json&, size_t)>& add,
+    const std::function<std::string(size_t)>& title, const Plot& shape, std::string* figures) {
     std::string html;
     size_t count = 0;
     for (const ReportTree* t : trees.all()) {
@@ -372,7 +375,7 @@ std::string IndexedPlots(const Trees& trees, const std::string& idPrefix, const 
         plot.title = title(i);
         for (const ReportTree* t : trees.all()) {
             const Json& list = Arg(LastCall(*t, call), 0);
-            if (list.is_array() && i < list.size()) add(plot, t, list[i]);
+            if (list.is_array() && i < list.size()) add(plot, t, list[i], i);
         }
         *figures += Figure(idPrefix + std::to_string(i), plot);
     }
@@ -388,7 +391,7 @@ std::string GammaSection(const Trees& trees) {
     std::string html = "<section id=\"gamma\">\n<h2>Gamma tables</h2>\n", figures;
     html += IndexedPlots(
         trees, "gamma-", call, "gamma table",
-        [&](Plot& plot, const ReportTree* t, const Json& table) {
+        [&](Plot& plot, const ReportTree* t, const Json& table, size_t) {
             AddSeries(plot, trees, t, "red", At(table, "u8RedTable"), kGammaColors[0]);
             AddSeries(plot, trees, t, "green", At(table, "u8GreenTable"), kGammaColors[1]);
             AddSeries(plot, trees, t, "blue", At(table, "u8BlueTable"), kGammaColors[2]);
@@ -407,9 +410,10 @@ std::string DlcSection(const Trees& trees) {
     const char* curves[] = {"tLumaCurve", "tLumaCurve2_a", "tLumaCurve2_b"};
     html += IndexedPlots(
         trees, "dlc-", call, "DLC settings",
-        [&](Plot& plot, const ReportTree* t, const Json& set) {
+        [&](Plot& plot, const ReportTree* t, const Json& set, size_t i) {
             for (size_t c = 0; c < 3; ++c)
-                AddSeries(plot, trees, t, curves[c], At(set, curves[c]), kPalette[c]);
+                AddSeries(plot, trees, t, curves[c], At(set, curves[c]), kPalette[c],
+                          SourceText(*t, call, 0, {curves[c]}, i));
         },
         [](size_t i) { return "DLC set " + std::to_string(i) + ": luma curves"; },
         Plot{"", "point", "luma", {}}, &figures);
@@ -420,7 +424,8 @@ std::string DlcSection(const Trees& trees) {
         if (!sets.is_array()) continue;
         for (size_t i = 0; i < sets.size(); ++i)
             AddSeries(limit, trees, t, "set " + std::to_string(i),
-                      At(sets[i], "tDlcHistogramLimitCurve"), kPalette[i % 10]);
+                      At(sets[i], "tDlcHistogramLimitCurve"), kPalette[i % 10],
+                      SourceText(*t, call, 0, {"tDlcHistogramLimitCurve"}, i));
     }
     if (!limit.series.empty()) figures += Figure("dlc-limit", limit);
     return html + Plots(figures) + "</section>\n";
