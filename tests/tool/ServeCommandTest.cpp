@@ -299,7 +299,8 @@ TEST_F(ServeTest, PageShowsACutValueAfterATypedEdit) {
     // member, waits for the next render and reports what the page shows.
     const std::string script = R"JS((async () => {
   const root = document.documentElement;
-  const wait = async (cond) => { for (let i = 0; i < 200 && !cond(); i++) await new Promise(r => setTimeout(r, 50)); return cond(); };
+  const until = Date.now() + 75000;  // under the helper's patience
+  const wait = async (cond) => { while (!cond() && Date.now() < until) await new Promise(r => setTimeout(r, 50)); return cond(); };
   if (!await wait(() => Number(root.dataset.updates || 0) >= 1)) return { error: 'no first render' };
   const input = document.querySelector('fieldset[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"] input[data-member="LOW2MID_THR"]');
   if (!input) return { error: 'no field' };
@@ -357,7 +358,10 @@ TEST_F(ServeTest, PageDragsACurvePointAndSavesIt) {
     // its answer; every wait is bounded.
     const std::string script = R"JS((async () => {
   const root = document.documentElement;
-  const wait = async (cond) => { for (let i = 0; i < 200 && !cond(); i++) await new Promise(r => setTimeout(r, 50)); return cond(); };
+  // One bound for all the waits, under the helper's patience: a sanitizer
+  // build's three child runs per render may take seconds each.
+  const until = Date.now() + 75000;
+  const wait = async (cond) => { while (!cond() && Date.now() < until) await new Promise(r => setTimeout(r, 50)); return cond(); };
   if (!await wait(() => Number(root.dataset.updates || 0) >= 1)) return { error: 'no first render' };
   const box = () => document.querySelector('div[data-plot="picture-mode"]');
   const circle = box() && box().querySelector('circle.point[data-index="50"]');
