@@ -167,8 +167,8 @@ function plot(id, title, series, yMax) {
   for (const ser of editable) pick.append(el('option', { value: ser.label }, ser.label));
   const note = el('div', {});
   if (!editable.length)
-    note.textContent = series.length && series[0].source === undefined
-      ? 'no INI key gives these values: not editable here' : '';
+    note.textContent = series.length && !series.some(x => x.source && x.source.file)
+      ? 'no INI key gives these values (read from a binary file or taken as defaults): not editable here' : '';
   function drawPoints() {
     for (const c of s.querySelectorAll('circle.point')) c.remove();
     table.textContent = '';
@@ -310,9 +310,13 @@ function renderRecords() {
 function renderFindings() {
   const ul = document.getElementById('findings');
   ul.textContent = '';
+  // Notes (every default taken) run to hundreds: folded away below the rest.
+  const notes = el('ul', {});
   for (const f of Array.isArray(state.lint) ? state.lint : [])
-    ul.append(el('li', { class: f.severity, 'data-kind': f.kind },
+    (f.severity === 'note' ? notes : ul).append(el('li', { class: f.severity, 'data-kind': f.kind },
                  f.file + ':' + f.line + ': ' + f.severity + ': ' + f.message));
+  if (notes.childNodes.length)
+    ul.append(el('li', {}, el('details', {}, el('summary', {}, notes.childNodes.length + ' note(s)'), notes)));
   const d = document.getElementById('differences');
   d.textContent = '';
   const diff = state.diff || {};
