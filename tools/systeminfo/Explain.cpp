@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -46,6 +47,68 @@ Json Source(const WatchedRead& r) {
     return Json{{"default", where + ": the step takes its default " + def}};
 }
 
+// The member a key names: after the section, without a count or a record
+// prefix ("DLC_0:g_DlcParameters.bEnableBLE" -> "bEnableBLE").
+std::string MemberOfKey(const std::string& key) {
+    std::string name = Member(key);
+    name = name.substr(0, name.find('['));
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+// The number ending a key's section ("DLC_2:..." -> 2); -1 without one.
+long SectionIndex(const std::string& key) {
+    const size_t colon = key.find(':');
+    if (colon == std::string::npos) return -1;
+    size_t begin = colon;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(key[begin - 1]))) --begin;
+    if (begin == colon || begin == 0 || key[begin - 1] != '_') return -1;
+    return std::strtol(key.c_str() + begin, nullptr, 10);
+}
+
+// The last read before call c of a key naming member (in the section of
+// element e, when e >= 0 and the key's section is numbered).
+Json ListSource(const std::vector<WatchedRead>& reads, size_t c, const std::string& member,
+                long e) {
+    const WatchedRead* from = nullptr;
+    for (const WatchedRead& r : reads) {
+        if (r.call > c || r.file.empty()) continue;
+        if (strcasecmp(MemberOfKey(r.key).c_str(), member.c_str()) != 0) continue;
+        if (e >= 0 && SectionIndex(r.key) != e) continue;
+        from = &r;
+    }
+    return from != nullptr ? Source(*from) : Json();
+}
+
+// What the match by name leaves out: list members read under a key with a
+// count ("contrast_curve[101]") and the members of the records of an array
+// argument, element e read from section "_e" (the DLC sets); there the
+// argument's source is an array of {member: source}.
+void FillGaps(const Json& calls, const std::vector<WatchedRead>& reads, Json& sources) {
+    for (size_t c = 0; c < calls.size(); ++c) {
+        const Json& args = calls[c]["args"];
+        for (size_t a = 0; a < args.size() && a < sources[c].size(); ++a) {
+            Json& s = sources[c][a];
+            if (args[a].is_object() && s.is_object()) {
+                for (auto m = args[a].begin(); m != args[a].end(); ++m)
+                    if (m->is_array() && s.contains(m.key()) && s[m.key()].is_null())
+                        s[m.key()] = ListSource(reads, c, m.key(), -1);
+                continue;
+            }
+            if (!args[a].is_array() || args[a].empty() || !args[a].front().is_object()) continue;
+            Json elements = Json::array();
+            for (size_t e = 0; e < args[a].size(); ++e) {
+                Json members = Json::object();
+                if (args[a][e].is_object())
+                    for (auto m = args[a][e].begin(); m != args[a][e].end(); ++m)
+                        members[m.key()] = ListSource(reads, c, m.key(), static_cast<long>(e));
+                elements.push_back(std::move(members));
+            }
+            s = std::move(elements);
+        }
+    }
+}
+
 }  // namespace
 
 Json ExplainSources(const Json& calls, const std::vector<WatchedRead>& reads) {
@@ -70,6 +133,7 @@ Json ExplainSources(const Json& calls, const std::vector<WatchedRead>& reads) {
         }
         out.push_back(std::move(perArg));
     }
+    FillGaps(calls, reads, out);
     return out;
 }
 

@@ -5,7 +5,6 @@
 // --records"), so that the page shows what the set will use and a second tree
 // can be configured afresh for --diff; a fatal configuration error ends only
 // the child, and the page shows it.
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,63 +28,6 @@ using Json = nlohmann::ordered_json;
 
 const char* Name(const char* text) { return text != nullptr ? text : ""; }
 
-// The member a key fills: after the section, without a count
-// ("VolumeCurve:u8Volume_Int[101]" -> "u8Volume_Int").
-std::string MemberOf(const std::string& key) {
-    const size_t colon = key.find(':');
-    const std::string name = colon == std::string::npos ? key : key.substr(colon + 1);
-    return name.substr(0, name.find('['));
-}
-
-// The number ending a key's section ("DLC_2:tLumaCurve" -> 2); -1 without one.
-long SectionNumber(const std::string& key) {
-    const size_t colon = key.find(':');
-    size_t begin = colon == std::string::npos ? 0 : colon;
-    while (begin > 0 && std::isdigit(static_cast<unsigned char>(key[begin - 1]))) --begin;
-    if (colon == std::string::npos || begin == colon || begin == 0 || key[begin - 1] != '_')
-        return -1;
-    return std::strtol(key.c_str() + begin, nullptr, 10);
-}
-
-// The last found read before call c of a key filling member (in section
-// number e, when e >= 0), as a source; null when there is none.
-Json ListSource(const std::vector<WatchedRead>& reads, size_t c, const std::string& member,
-                long e) {
-    const WatchedRead* from = nullptr;
-    for (const WatchedRead& r : reads)
-        if (r.call <= c && !r.file.empty() && r.found && MemberOf(r.key) == member &&
-            (e < 0 || SectionNumber(r.key) == e))
-            from = &r;
-    return from == nullptr ? Json()
-                           : Json{{"file", from->file}, {"line", from->line}, {"key", from->key}};
-}
-
-// What run --explain leaves null and the page draws: list members, read
-// under a key with a count ("u8Volume_Int[101]"), and the members of the
-// records of an array argument, element e read from section "_e" (the DLC
-// sets); there the argument's source is an array of {member: source}.
-void AddListSources(const Json& calls, const std::vector<WatchedRead>& reads, Json* sources) {
-    for (size_t c = 0; c < calls.size() && c < sources->size(); ++c) {
-        const Json& args = calls[c]["args"];
-        for (size_t a = 0; a < args.size() && a < (*sources)[c].size(); ++a) {
-            Json& s = (*sources)[c][a];
-            if (args[a].is_object() && s.is_object()) {
-                for (auto m = s.begin(); m != s.end(); ++m)
-                    if (m.value().is_null()) m.value() = ListSource(reads, c, m.key(), -1);
-            } else if (args[a].is_array() && !args[a].empty() && args[a].front().is_object() &&
-                       s.is_null()) {
-                s = Json::array();
-                for (size_t e = 0; e < args[a].size(); ++e) {
-                    Json members = Json::object();
-                    for (auto m = args[a][e].begin(); m != args[a][e].end(); ++m)
-                        members[m.key()] = ListSource(reads, c, m.key(), static_cast<long>(e));
-                    s.push_back(std::move(members));
-                }
-            }
-        }
-    }
-}
-
 // The child's side: run the configuration and print what the page needs.
 int PrintRecords(const std::string& root, const BoardAnswers& answers) {
     std::string error;
@@ -99,7 +41,6 @@ int PrintRecords(const std::string& root, const BoardAnswers& answers) {
     // Where each record member came from, as run --explain says it.
     const std::vector<WatchedRead> reads = Watched().Reads();
     Json sources = ExplainSources(calls, reads);
-    AddListSources(calls, reads, &sources);
     for (size_t i = 0; i < doc["calls"].size() && i < sources.size(); ++i)
         doc["calls"][i]["sources"] = sources[i];
     doc["tuners"] = si->GetTunerModeTable();
