@@ -97,6 +97,25 @@ std::string PcModes(long n) {
     return text;
 }
 
+void ShortGammaTables(const testsupport::BoardTree& board, int tables) {
+    const char kPanel[] = "/config/panel/PNL_KR55_1920x1080.ini";
+    std::string panel = board.Read(kPanel);
+    const size_t first = panel.find("[gamma_table_0]");
+    std::string channel = "{";
+    for (int i = 0; i < 320; ++i) {
+        char v[8];
+        std::snprintf(v, sizeof v, "%s%02x", i ? "," : "", (i * 255 / 319) & 0xFF);
+        channel += v;
+    }
+    channel += "}";
+    std::string gamma;
+    for (int t = 0; t < tables; ++t)
+        gamma += "[gamma_table_" + std::to_string(t) + "]\nparameter_r = " + channel +
+                 "\nparameter_g = " + channel + "\nparameter_b = " + channel + "\n";
+    board.Write(kPanel,
+                panel.replace(first, EndOfRun(panel, first, "[gamma_table_") - first, gamma));
+}
+
 std::unique_ptr<testsupport::BoardTree> LargeBoardCopy() {
     auto board = ExampleBoardCopy();
     board->Write("/config/pcmode/PcModeTimingTable.ini", PcModes(128));
@@ -110,22 +129,7 @@ std::unique_ptr<testsupport::BoardTree> LargeBoardCopy() {
     for (int i = 0; i < 10; ++i) sets += "[DLC_" + std::to_string(i) + "]" + set;
     board->Write(kDlc, dlc.replace(first, EndOfRun(dlc, first, "[DLC_") - first, sets));
 
-    const char kPanel[] = "/config/panel/PNL_KR55_1920x1080.ini";
-    std::string panel = board->Read(kPanel);
-    const size_t tables = panel.find("[gamma_table_0]");
-    std::string channel = "{";
-    for (int i = 0; i < 320; ++i) {
-        char v[8];
-        std::snprintf(v, sizeof v, "%s%02x", i ? "," : "", (i * 255 / 319) & 0xFF);
-        channel += v;
-    }
-    channel += "}";
-    std::string gamma;
-    for (int t = 0; t < 10; ++t)
-        gamma += "[gamma_table_" + std::to_string(t) + "]\nparameter_r = " + channel +
-                 "\nparameter_g = " + channel + "\nparameter_b = " + channel + "\n";
-    board->Write(kPanel,
-                 panel.replace(tables, EndOfRun(panel, tables, "[gamma_table_") - tables, gamma));
+    ShortGammaTables(*board, 10);
     return board;
 }
 

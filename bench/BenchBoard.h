@@ -32,6 +32,10 @@ StartUpReads WatchStartUp(const testsupport::BoardTree& board);
 // A PC mode file of n modes, each with every key the step reads.
 std::string PcModes(long n);
 
+// Replaces the panel INI's gamma tables by `tables` tables whose channels
+// give 320 entries: lines the bare INI library loads, for a fair baseline.
+void ShortGammaTables(const testsupport::BoardTree& board, int tables);
+
 // A copy of the example board grown to what a large set carries: 128 PC
 // modes, ten DLC sets and ten gamma tables in the panel INI (each channel
 // given in 320 entries, so that its lines fit the bare INI library too).

@@ -42,6 +42,7 @@ void MeasureLoad(benchmark::State& state, testsupport::BoardTree& board) {
 template <bool kLoadOnly>
 void PanelExtraKeys(benchmark::State& state) {
     auto board = bench::ExampleBoardCopy();
+    bench::ShortGammaTables(*board, 3);  // the baseline must load the whole file
     board->Write(kPanelIni, board->Read(kPanelIni) + ExtraKeys(state.range(0)));
     kLoadOnly ? MeasureLoad(state, *board) : Measure(state, *board);
 }
