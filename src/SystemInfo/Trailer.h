@@ -42,13 +42,4 @@ bool Refreshed(const std::string& bytes, std::string* out);
 // Whether bytes, as a whole file, pass the check (iniparser_CheckCS).
 bool Passes(const std::string& bytes);
 
-// The trailer a text of the file's kind gets: newText with a fresh trailer
-// when current (the file's bytes now) ends in one, else newText as it is.
-std::string KeepTrailerOf(const std::string& current, const std::string& newText);
-
-// Text for a rewrite of the file at realPath (a real path): when the file
-// now ends in a trailer, newText gets a fresh one, so that the file never
-// lies on disk with a stale trailer; otherwise newText as it is.
-std::string KeepTrailer(const std::string& realPath, const std::string& newText);
-
 }  // namespace trailer

@@ -51,24 +51,6 @@ bool Refreshed(const std::string& bytes, std::string* out) {
     return true;
 }
 
-std::string KeepTrailerOf(const std::string& current, const std::string& newText) {
-    const auto* data = reinterpret_cast<const unsigned char*>(current.data());
-    if (current.size() <= kSize || !HasMarker(data + current.size() - kSize, kSize)) return newText;
-    return newText + Text(Checksum(newText.data(), newText.size()));
-}
-
-std::string KeepTrailer(const std::string& realPath, const std::string& newText) {
-    std::FILE* f = OpenRegularFile(realPath);
-    if (f == nullptr) return newText;
-    unsigned char tail[kSize] = {};
-    bool present = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) > static_cast<long>(kSize) &&
-                   std::fseek(f, -static_cast<long>(kSize), SEEK_END) == 0 &&
-                   std::fread(tail, 1, kSize, f) == kSize && HasMarker(tail, kSize);
-    std::fclose(f);
-    if (!present) return newText;
-    return newText + Text(Checksum(newText.data(), newText.size()));
-}
-
 }  // namespace trailer
 
 namespace {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "IniReader.h"
@@ -17,15 +15,6 @@ namespace fs = std::filesystem;
 namespace tool {
 namespace lint {
 namespace {
-
-bool ReadBytes(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    *out = text.str();
-    return true;
-}
 
 // What becomes of a file that does not load, from the run.
 std::string LoadConsequence(const std::string& file, const Run& run) {
@@ -147,8 +136,8 @@ void CheckFiles(const std::string& userRoot, const Run& run, std::map<std::strin
         }
         if (backup == nullptr) continue;
         std::string mine, theirs;
-        ReadBytes(root + file, &mine);
-        if (!ReadBytes(root + *backup, &theirs)) {
+        ini::ReadBytes(root + file, &mine, nullptr);
+        if (!ini::ReadBytes(root + *backup, &theirs, nullptr)) {
             out->push_back({file, 1, Severity::kNote, "backup", "",
                             "no backup at " + *backup + "; the start-up check makes one"});
         } else if (valid(*backup) && mine != theirs) {
