@@ -1,0 +1,148 @@
+// systeminfo set: edits that take effect, keep a valid trailer, and warn
+// where the member cannot hold the value.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "FatalTest.h"
+#include "ToolRun.h"
+
+using namespace tooltest;
+
+namespace {
+
+// The member of the first call of that name whose path ends in member, from
+// a run of the tree.
+json RunMember(const std::string& root, const std::string& call, size_t arg,
+               const std::string& member) {
+    SplitCommandResult r = Tool({"run", "--root", root, "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    json doc = Document(r);
+    const json* c = FindCall(doc, call);
+    if (c == nullptr || (*c)["args"].size() <= arg) {
+        ADD_FAILURE() << "no call " << call << " with argument " << arg;
+        return json();
+    }
+    return (*c)["args"][arg].value(member, json());
+}
+
+TEST_F(ToolTest, SetEditsTakeEffectAndLeaveAValidTrailer) {
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    const std::string model = "/config/model/Customer_KR55.ini";
+    const std::string panelInfo = "vapi_syscfg_fetch::SetPanelInfoCfg";
+    Root();
+    // Second panel and model files to switch to, each told apart by a value.
+    board_.Write("/config/panel/PNL_B.ini", board_.Read(panel));
+    SetIniValue(board_, "/config/panel/PNL_B.ini", "panel", "u32DutyPWM", "222");
+    board_.Write("/config/model/Customer_B.ini", board_.Read(model));
+    SetIniValue(board_, "/config/model/Customer_B.ini", "panel", "m_pPanelName",
+                "/config/panel/PNL_B.ini");
+    SetIniValue(board_, "/config/panel/PNL_B.ini", "panel", "u16DivPWM", "7");
+    for (const char* file : {"/config/panel/PNL_B.ini", "/config/model/Customer_B.ini"})
+        ASSERT_EQ(Tool({"crc", "update", "--root", Root(), file}).status, 0);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string file, key, value;
+        size_t arg;  // argument of SetPanelInfoCfg that shows the edit
+        const char* member;
+        json expected;
+    };
+    const Case cases[] = {
+        {{"panel", "panel:u32DutyPWM", "500"},
+         panel,
+         "panel:u32DutyPWM",
+         "500",
+         3,
+         "u32DutyPWM",
+         500},
+        {{"model-name", "/config/model/Customer_B.ini"},
+         "/config/sys.ini",
+         "model:gModelName",
+         "/config/model/Customer_B.ini",
+         3,
+         "u16DivPWM",
+         7},
+        {{"panel-name", panel},
+         "/config/model/Customer_B.ini",
+         "panel:m_pPanelName",
+         panel,
+         3,
+         "u32DutyPWM",
+         500},
+        {{"model", "panel:m_pPanelName", "/config/panel/PNL_B.ini"},
+         "/config/model/Customer_B.ini",
+         "panel:m_pPanelName",
+         "/config/panel/PNL_B.ini",
+         3,
+         "u32DutyPWM",
+         222},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<std::string> args = {"set", "--root", Root()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SplitCommandResult r = Tool(args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out,
+                  c.file + ": " + c.key + " = \"" + c.value + "\", checksum trailer valid\n");
+        EXPECT_EQ(Tool({"crc", "check", "--root", Root(), c.file}).status, 0);
+        EXPECT_EQ(RunMember(Root(), panelInfo, c.arg, c.member), c.expected);
+    }
+}
+
+TEST_F(ToolTest, SetThatDoesNotTakeExits1AndLeavesTheFile) {
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    Root();
+    const std::string before = board_.Read(panel);
+    SplitCommandResult missing = Tool({"set", "--root", Root(), "panel", "panel:noSuchKey", "1"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("ERROR: The key is empty."), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("panel:noSuchKey was not written"), std::string::npos)
+        << missing.err;
+    EXPECT_EQ(board_.Read(panel), before);
+
+    // Selection by project id: the edit needs the identifier the set read.
+    SetIniValue(board_, "/config/sys.ini", "select_model_via_project_id", "bEnabled", "1");
+    ASSERT_EQ(Tool({"crc", "update", "--root", Root(), "/config/sys.ini"}).status, 0);
+    const std::string target = "/config/model/Customer_KR55.ini";
+    SplitCommandResult noId = Tool({"set", "--root", Root(), "model-name", target});
+    EXPECT_EQ(noId.status, 1);
+    EXPECT_NE(noId.err.find("ERROR: The project id is wrong."), std::string::npos) << noId.err;
+    EXPECT_NE(noId.err.find("--project-id"), std::string::npos) << noId.err;
+
+    SplitCommandResult withId = Tool(
+        {"set", "--root", Root(), "--project-id", "2", "model-name", "/config/model/other.ini"});
+    EXPECT_EQ(withId.status, 0) << withId.out << withId.err;
+    EXPECT_EQ(withId.out,
+              "/config/sys.ini: select_model_via_project_id:Model_2 = "
+              "\"/config/model/other.ini\", checksum trailer valid\n");
+}
+
+// The value is written either way; only one that the member cannot hold
+// draws the warning, naming file, line and what the SDK receives.
+TEST_F(ToolTest, SetWarnsWhenTheValueDoesNotFitItsMember) {
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    Root();
+    SplitCommandResult wide =
+        Tool({"set", "--root", Root(), "panel", "panel:m_wPanelWidth", "70000"});
+    EXPECT_EQ(wide.status, 0) << wide.err;
+    EXPECT_EQ(wide.out, panel + ": panel:m_wPanelWidth = \"70000\", checksum trailer valid\n");
+    EXPECT_NE(wide.err.find("systeminfo set: warning: " + panel +
+                            ":49: m_wPanelWidth = 70000 does not fit its 16-bit member: the SDK "
+                            "receives 4464\n"),
+              std::string::npos)
+        << wide.err;
+    EXPECT_EQ(RunMember(Root(), "vapi_syscfg_fetch::SetPanelInfoCfg", 0, "m_wPanelWidth"), 4464);
+
+    SplitCommandResult fits =
+        Tool({"set", "--root", Root(), "panel", "panel:m_wPanelWidth", "65535"});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(fits.err.find("warning"), std::string::npos) << fits.err;
+}
+}  // namespace

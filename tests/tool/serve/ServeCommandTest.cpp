@@ -1,0 +1,459 @@
+// systeminfo serve through a real server on 127.0.0.1: its API and its page.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "BoardTree.h"
+#include "HeadlessChromium.h"
+#include "SystemInfo.h"
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+using testsupport::BoardTree;
+
+bool ThreadsUnavailable() {
+    const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
+    return emulator != nullptr && emulator[0] != '\0';
+}
+
+const char kPanel[] = "/config/panel/PNL_KR55_1920x1080.ini";
+
+// One server on a board tree, started on port 0 and always stopped.
+class ServeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (ThreadsUnavailable())
+            GTEST_SKIP() << "the server's threads cannot start under the emulator";
+        if (testsupport::ToolPath().empty()) GTEST_SKIP() << "no systeminfo tool built";
+        board_.CopyExampleBoard();
+        Start();
+    }
+    void TearDown() override { Stop(); }
+
+    void Start() {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        std::string tool = testsupport::ToolPath();
+        std::vector<std::string> args = {tool, "serve", "--root", board_.Root(), "--port", "0"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        // The URL line, within 20 s.
+        std::string line;
+        for (int i = 0; i < 200 && line.find('\n') == std::string::npos; ++i) {
+            pollfd p{pipeFds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[256];
+            const ssize_t n = read(pipeFds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            line.append(buf, static_cast<size_t>(n));
+        }
+        close(pipeFds[0]);
+        url_ = line.substr(0, line.find('\n'));
+        const std::string prefix = "http://127.0.0.1:";
+        ASSERT_EQ(url_.compare(0, prefix.size(), prefix), 0) << "printed: " << line;
+        port_ = std::atoi(url_.c_str() + prefix.size());
+        token_ = url_.substr(url_.find("token=") + 6);
+        ASSERT_EQ(token_.size(), 64u);
+    }
+
+    // SIGTERM, then SIGKILL after 10 s; whether it ended by itself with status 0.
+    bool Stop() {
+        if (pid_ <= 0) return false;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; ++i) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+                ended = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ended) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    httplib::Client Client() {
+        httplib::Client c("127.0.0.1", port_);
+        c.set_connection_timeout(10);
+        c.set_read_timeout(30);
+        return c;
+    }
+    httplib::Headers Auth() { return {{"X-Token", token_}}; }
+
+    json Post(const std::string& path, const json& body, int expected = 200) {
+        auto r = Client().Post(path.c_str(), Auth(), body.dump(), "application/json");
+        EXPECT_TRUE(r) << path;
+        if (!r) return json();
+        EXPECT_EQ(r->status, expected) << path << ": " << r->body;
+        return json::parse(r->body, nullptr, false);
+    }
+    json Get(const std::string& path) {
+        auto r = Client().Get(path.c_str(), Auth());
+        EXPECT_TRUE(r && r->status == 200) << path;
+        return r ? json::parse(r->body, nullptr, false) : json();
+    }
+
+    static const json* Call(const json& run, const std::string& name) {
+        for (const json& c : run["calls"])
+            if (c["call"] == name) return &c;
+        return nullptr;
+    }
+    static json PanelMember(const json& run, const std::string& member) {
+        const json* c = Call(run, "vapi_syscfg_fetch::SetPanelInfoCfg");
+        return c != nullptr ? (*c)["args"][0][member] : json();
+    }
+
+    BoardTree board_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string url_, token_;
+};
+
+TEST_F(ServeTest, RefusesRequestsWithoutTheTokenOrFromElsewhere) {
+    const std::string good = "/api/pending?token=" + token_;
+    const std::string wrong = std::string(token_.size(), token_[0] == 'a' ? 'b' : 'a');
+    struct Case {
+        const char* what;
+        std::string path;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"no token", "/api/pending", {}, 403},
+        {"wrong token", "/api/pending?token=" + wrong, {}, 403},
+        {"wrong header token", "/api/pending", {{"X-Token", wrong}}, 403},
+        {"short token", "/api/pending?token=" + token_.substr(1), {}, 403},
+        {"foreign Host", good, {{"Host", "evil.example:" + std::to_string(port_)}}, 403},
+        {"query token", good, {}, 200},
+        {"header token", "/api/pending", {{"X-Token", token_}}, 200},
+        {"the page", "/?token=" + token_, {}, 200},
+    };
+    for (const Case& c : cases) {
+        auto r = Client().Get(c.path.c_str(), c.headers);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what;
+    }
+    // A POST from another origin changes nothing.
+    const std::string before = board_.Read(kPanel);
+    httplib::Headers foreign = Auth();
+    foreign.emplace("Origin", "http://evil.example");
+    auto r = Client().Post(
+        "/api/set", foreign,
+        json{{"file", kPanel}, {"key", "panel:m_bPanelDither"}, {"value", "0"}}.dump(),
+        "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 403);
+    EXPECT_TRUE(Get("/api/pending").empty());
+    // The page forbids every load from elsewhere.
+    auto page = Client().Get(("/?token=" + token_).c_str());
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"),
+              std::string::npos);
+    EXPECT_EQ(board_.Read(kPanel), before);
+}
+
+TEST_F(ServeTest, SetChangesTheWorkingCopyOnlyUntilSave) {
+    const std::string before = board_.Read(kPanel);
+    ASSERT_EQ(PanelMember(Get("/api/run"), "m_ePanelLinkType"), 1);
+    json answer =
+        Post("/api/set", {{"file", kPanel}, {"key", "panel:m_ePanelLinkType"}, {"value", "7"}});
+    EXPECT_EQ(PanelMember(answer["run"], "m_ePanelLinkType"), 7);
+    EXPECT_TRUE(answer["lint"].is_array());
+    EXPECT_EQ(PanelMember(Get("/api/run"), "m_ePanelLinkType"), 7);
+    EXPECT_EQ(board_.Read(kPanel), before) << "the tree changed before Save";
+    // The SDK-level difference from the saved tree names the member.
+    bool named = false;
+    const json diff = Get("/api/diff");
+    for (const json& c : diff["calls"])
+        for (const json& m : c["members"])
+            named = named || (m["member"] == "arg0.m_ePanelLinkType" && m["a"] == 1 && m["b"] == 7);
+    EXPECT_TRUE(named) << diff.dump();
+    // The member's source is the edited line.
+    const json run = Get("/api/run");
+    const json* call = Call(run, "vapi_syscfg_fetch::SetPanelInfoCfg");
+    ASSERT_NE(call, nullptr);
+    const json& source = (*call)["sources"][0]["m_ePanelLinkType"];
+    EXPECT_EQ(source["file"], kPanel);
+    EXPECT_EQ(source["key"], "panel:m_ePanelLinkType");
+    EXPECT_EQ(source["written"], "7");
+    EXPECT_GT(source["line"].get<int>(), 0);
+
+    answer = Post("/api/save", json::object());
+    EXPECT_EQ(answer["check"]["status"], 0) << answer["check"].dump();
+    EXPECT_TRUE(answer["pending"].empty());
+    // Only the edited line and the trailer differ; the trailer is valid.
+    const std::string after = board_.Read(kPanel);
+    std::string expected = before;
+    const std::string oldLine = "m_ePanelLinkType               = 1\n";
+    ASSERT_NE(expected.find(oldLine), std::string::npos);
+    expected.replace(expected.find(oldLine), oldLine.size(),
+                     "m_ePanelLinkType               = 7\n");
+    const size_t trailer = expected.rfind("#@CRC=");
+    ASSERT_NE(trailer, std::string::npos);
+    EXPECT_EQ(after.substr(0, trailer), expected.substr(0, trailer));
+    auto crc = testsupport::RunCommandSplit(
+        testsupport::ToolCommandLine({"crc", "check", "--root", board_.Root(), kPanel}));
+    EXPECT_EQ(crc.status, 0) << crc.out << crc.err;
+    auto run2 = testsupport::RunCommandSplit(
+        testsupport::ToolCommandLine({"run", "--json", "--root", board_.Root()}));
+    EXPECT_EQ(PanelMember(json::parse(run2.out, nullptr, false), "m_ePanelLinkType"), 7);
+}
+
+TEST_F(ServeTest, RunNamesTheSourcesOfScalarsCurvesAndEachDlcSet) {
+    const json run = Get("/api/run");
+    const json* nr = Call(run, "vapi_syscfg_fetch::SetPQAutoNRParam");
+    ASSERT_NE(nr, nullptr);
+    const json& low = (*nr)["sources"][0]["LOW2MID_THR"];
+    EXPECT_EQ(low["key"], "MISC_PQ_NR_CFG:LOW2MID_THR") << low.dump();
+    EXPECT_EQ(low["written"], "30");
+    // A list read under a key with a count.
+    const json* pm = Call(run, "vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock");
+    ASSERT_NE(pm, nullptr);
+    const json& contrast = (*pm)["sources"][0]["contrast_curve"];
+    EXPECT_EQ(contrast["file"], kPanel) << contrast.dump();
+    EXPECT_EQ(contrast["key"], "picture_mode:contrast_curve[101]");
+    EXPECT_GT(contrast["line"].get<int>(), 0);
+    // Each DLC set from its own section, a missing member with its default.
+    const json* dlc = Call(run, "vapi_pql::SetDLCInfo");
+    ASSERT_NE(dlc, nullptr);
+    const json& sets = (*dlc)["sources"][0];
+    ASSERT_TRUE(sets.is_array()) << sets.dump().substr(0, 300);
+    ASSERT_EQ(sets.size(), (*dlc)["args"][0].size());
+    ASSERT_GE(sets.size(), 2u);
+    EXPECT_EQ(sets[0]["tLumaCurve"]["key"], "DLC_0:tLumaCurve");
+    EXPECT_EQ(sets[1]["tLumaCurve"]["key"], "DLC_1:tLumaCurve");
+    EXPECT_EQ(sets[1]["bEnableBLE"]["key"], "DLC_1:g_DlcParameters.bEnableBLE");
+    const std::string def = sets[0]["ucDlcSepPointH"].value("default", "");
+    EXPECT_NE(def.find("DLC_0:g_DlcParameters.ucDlcSepPointH is missing"), std::string::npos)
+        << sets[0]["ucDlcSepPointH"].dump();
+    EXPECT_NE(def.find("default 188"), std::string::npos) << def;
+}
+
+TEST_F(ServeTest, RevertDropsPendingEditsAndAFatalEditLeavesTheServerUp) {
+    // sys.ini naming a model INI that does not exist ends the configuration.
+    json answer = Post("/api/set", {{"file", "/config/sys.ini"},
+                                    {"key", "model:gModelName"},
+                                    {"value", "/config/model/none.ini"}});
+    EXPECT_EQ(answer["run"]["status"], "fatal") << answer["run"].dump().substr(0, 400);
+    EXPECT_EQ(Get("/api/pending").size(), 1u);
+    answer = Post("/api/revert", json::object());
+    EXPECT_EQ(answer["run"]["status"], "ok");
+    EXPECT_TRUE(answer["pending"].empty());
+    EXPECT_EQ(board_.Read("/config/sys.ini").find("none.ini"), std::string::npos);
+    EXPECT_TRUE(Stop()) << "the server did not end cleanly on SIGTERM";
+}
+
+TEST_F(ServeTest, RefusesEditsOutsideTheTreeMissingKeysAndMalformedBodies) {
+    std::filesystem::create_symlink("/etc/hostname", board_.Path("/config/out.ini"));
+    struct Case {
+        const char* what;
+        std::string body;
+        int status;
+        const char* reason;
+    } cases[] = {
+        {"dot-dot",
+         json{{"file", "/config/../../etc/passwd"}, {"key", "a:b"}, {"value", "1"}}.dump(), 400,
+         "'..'"},
+        {"a link out", json{{"file", "/config/out.ini"}, {"key", "a:b"}, {"value", "1"}}.dump(),
+         400, "outside the tree"},
+        {"relative", json{{"file", "config/sys.ini"}, {"key", "a:b"}, {"value", "1"}}.dump(), 400,
+         "board path"},
+        {"missing key", json{{"file", kPanel}, {"key", "panel:noSuchKey"}, {"value", "1"}}.dump(),
+         400, "no key panel:noSuchKey"},
+        {"no file", json{{"file", "/config/none.ini"}, {"key", "a:b"}, {"value", "1"}}.dump(), 400,
+         "no file"},
+        {"two lines",
+         json{{"file", kPanel}, {"key", "panel:m_bPanelDither"}, {"value", "1\nx = 2"}}.dump(), 400,
+         "one line"},
+        {"not JSON", "{file:", 400, "the body must be"},
+        {"a number", json{{"file", kPanel}, {"key", "panel:m_bPanelDither"}, {"value", 1}}.dump(),
+         400, "all strings"},
+        {"oversized", std::string(2 << 20, ' '), 413, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto r = Client().Post("/api/set", Auth(), c.body, "application/json");
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what << ": " << r->body;
+        if (c.reason != nullptr) {
+            EXPECT_NE(r->body.find(c.reason), std::string::npos) << c.what << ": " << r->body;
+        }
+    }
+    EXPECT_TRUE(Get("/api/pending").empty());
+}
+
+TEST_F(ServeTest, PageShowsACutValueAfterATypedEdit) {
+    const std::string chromium = testsupport::FindChromium();
+    if (chromium.empty()) GTEST_SKIP() << "no Chromium";
+    BoardTree profile;
+    // Waits (bounded) for the first render, types a value too wide for the
+    // member, waits for the next render and reports what the page shows.
+    const std::string script = R"JS((async () => {
+  const root = document.documentElement;
+  const until = Date.now() + 75000;  // under the helper's patience
+  const wait = async (cond) => { while (!cond() && Date.now() < until) await new Promise(r => setTimeout(r, 50)); return cond(); };
+  if (!await wait(() => Number(root.dataset.updates || 0) >= 1)) return { error: 'no first render' };
+  const input = document.querySelector('fieldset[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"] input[data-member="LOW2MID_THR"]');
+  if (!input) return { error: 'no field' };
+  const before = Number(root.dataset.updates);
+  input.value = '70000';
+  input.dispatchEvent(new Event('change'));
+  if (!await wait(() => Number(root.dataset.updates) > before)) return { error: 'no update' };
+  const cell = document.querySelector('fieldset[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"] td[data-member="LOW2MID_THR"]');
+  return { received: cell.textContent, cut: cell.className === 'cut',
+           warnings: [...document.querySelectorAll('#findings li.warning')].map(e => e.textContent),
+           differences: [...document.querySelectorAll('#differences li')].map(e => e.textContent),
+           plots: document.querySelectorAll('svg.plot').length };
+})())JS";
+    const testsupport::LoadedPage page =
+        testsupport::LoadPage(chromium, profile.Root(), url_, script);
+    ASSERT_TRUE(page.loaded) << page.failure;
+    EXPECT_TRUE(page.errors.empty()) << ::testing::PrintToString(page.errors);
+    for (const std::string& r : page.requests)
+        EXPECT_EQ(r.compare(0, 17, "http://127.0.0.1:"), 0) << "request elsewhere: " << r;
+    ASSERT_FALSE(page.evaluated.contains("error")) << page.evaluated.dump();
+    EXPECT_TRUE(page.evaluated["cut"].get<bool>()) << page.evaluated.dump();
+    EXPECT_NE(page.evaluated["received"].get<std::string>().find("cut from 70000"),
+              std::string::npos);
+    bool warned = false;
+    for (const json& w : page.evaluated["warnings"])
+        warned = warned || w.get<std::string>().find("LOW2MID_THR") != std::string::npos;
+    EXPECT_TRUE(warned) << page.evaluated["warnings"].dump();
+    EXPECT_FALSE(page.evaluated["differences"].empty());
+    EXPECT_GE(page.evaluated["plots"].get<int>(), 4);
+}
+
+// The items of a list as written ("{0, 3, 5}"), each trimmed.
+std::vector<std::string> ListItems(const std::string& text) {
+    std::vector<std::string> items;
+    const size_t open = text.find('{'), close = text.rfind('}');
+    if (open == std::string::npos || close == std::string::npos || close < open) return items;
+    std::istringstream in(text.substr(open + 1, close - open - 1));
+    for (std::string item; std::getline(in, item, ',');) {
+        const size_t b = item.find_first_not_of(" \t"), e = item.find_last_not_of(" \t");
+        items.push_back(b == std::string::npos ? "" : item.substr(b, e - b + 1));
+    }
+    return items;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ServeTest, PageDragsACurvePointAndSavesIt) {
+    const std::string chromium = testsupport::FindChromium();
+    if (chromium.empty()) GTEST_SKIP() << "no Chromium";
+    const std::string before = board_.Read(kPanel);
+    // Drags point 50 of the first editable picture-mode curve with pointer
+    // events, waits for the run it starts, then presses Save and waits for
+    // its answer; every wait is bounded.
+    const std::string script = R"JS((async () => {
+  const root = document.documentElement;
+  // One bound for all the waits, under the helper's patience: a sanitizer
+  // build's three child runs per render may take seconds each.
+  const until = Date.now() + 75000;
+  const wait = async (cond) => { while (!cond() && Date.now() < until) await new Promise(r => setTimeout(r, 50)); return cond(); };
+  if (!await wait(() => Number(root.dataset.updates || 0) >= 1)) return { error: 'no first render' };
+  const box = () => document.querySelector('div[data-plot="picture-mode"]');
+  const circle = box() && box().querySelector('circle.point[data-index="50"]');
+  if (!circle) return { error: 'no point 50 to drag' };
+  const svg = circle.ownerSVGElement;
+  const old = Number(box().querySelector('input[data-index="50"]').value);
+  const c = circle.getBoundingClientRect(), r = svg.getBoundingClientRect();
+  const x = c.left + c.width / 2, y = r.top + 60;
+  const ev = (type, target, cy) => target.dispatchEvent(new PointerEvent(type,
+    { bubbles: true, cancelable: true, pointerId: 1, pointerType: 'mouse', isPrimary: true,
+      clientX: x, clientY: cy, buttons: type === 'pointerup' ? 0 : 1 }));
+  const updates = Number(root.dataset.updates);
+  ev('pointerdown', circle, c.top + c.height / 2);
+  ev('pointermove', svg, (c.top + y) / 2);
+  ev('pointermove', svg, y);
+  ev('pointerup', svg, y);
+  if (!await wait(() => Number(root.dataset.updates) > updates)) return { error: 'no update after the drag' };
+  const pm = state.run.calls.filter(k => k.call === 'vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock').pop();
+  const label = box().querySelector('[data-series]').dataset.series;
+  const shown = Number(box().querySelector('input[data-index="50"]').value);
+  const received = pm.args[0][label][50];
+  const differences = [...document.querySelectorAll('#differences li')].map(e => e.textContent);
+  document.getElementById('save').click();
+  if (!await wait(() => document.getElementById('saved').textContent !== '')) return { error: 'no answer to Save' };
+  return { old, shown, received, label, differences, pending: state.pending.length,
+           saved: document.getElementById('saved').textContent };
+})())JS";
+    testsupport::LoadedPage page;
+    {
+        BoardTree profile;  // the board root follows it until it goes
+        page = testsupport::LoadPage(chromium, profile.Root(), url_, script);
+    }
+    ASSERT_TRUE(page.loaded) << page.failure;
+    EXPECT_TRUE(page.errors.empty()) << ::testing::PrintToString(page.errors);
+    for (const std::string& r : page.requests)
+        EXPECT_EQ(r.compare(0, 17, "http://127.0.0.1:"), 0) << "request elsewhere: " << r;
+    const json& e = page.evaluated;
+    ASSERT_FALSE(e.contains("error")) << e.dump();
+    // 60 px below the plot's top of 24 px, on a 206 px axis up to 255.
+    const int dragged = static_cast<int>(std::lround((260 - 30 - 60) / 206.0 * 255));
+    EXPECT_NE(e["old"], dragged);
+    EXPECT_EQ(e["shown"], dragged) << e.dump();
+    EXPECT_EQ(e["received"], dragged) << e.dump();
+    const std::string label = e["label"];
+    bool named = false;
+    for (const json& d : e["differences"])
+        named = named || d.get<std::string>().find(label) != std::string::npos;
+    EXPECT_TRUE(named) << e["differences"].dump();
+    EXPECT_EQ(e["pending"], 0) << e.dump();
+    EXPECT_NE(e["saved"].get<std::string>().find("status 0"), std::string::npos) << e["saved"];
+
+    // The tree's file: one item of one line changed, the rest of the text
+    // kept, the trailer valid.
+    const std::string after = board_.Read(kPanel);
+    const size_t trailerBefore = before.rfind("#@CRC="), trailerAfter = after.rfind("#@CRC=");
+    ASSERT_NE(trailerBefore, std::string::npos);
+    ASSERT_NE(trailerAfter, std::string::npos);
+    const std::vector<std::string> a = Lines(before.substr(0, trailerBefore));
+    const std::vector<std::string> b = Lines(after.substr(0, trailerAfter));
+    ASSERT_EQ(a.size(), b.size());
+    int changed = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        ++changed;
+        EXPECT_EQ(a[i].substr(0, a[i].find('{')), b[i].substr(0, b[i].find('{')));
+        EXPECT_EQ(a[i].substr(0, a[i].find('=')).find(label), 0u) << a[i].substr(0, 40);
+        std::vector<std::string> wantItems = ListItems(a[i]);
+        ASSERT_GT(wantItems.size(), 50u);
+        wantItems[50] = std::to_string(dragged);
+        EXPECT_EQ(ListItems(b[i]), wantItems);
+    }
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(SystemInfo::GetInstance()->iniparser_CheckCS(kPanel), 1);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// systeminfo: the configuration service against a board tree on a PC.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "session/Session.h"
+
+namespace {
+
+const tool::Command* const kCommands[] = {
+    &tool::kRunCommand,    &tool::kCheckCommand,  &tool::kCrcCommand,  &tool::kParamCommand,
+    &tool::kSetCommand,    &tool::kTunersCommand, &tool::kDiffCommand, &tool::kLintCommand,
+    &tool::kReportCommand, &tool::kShowCommand,   &tool::kGetCommand,
+#ifdef SYSTEMINFO_SERVE
+    &tool::kServeCommand,
+#endif
+};
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out, "usage: systeminfo COMMAND [OPTIONS]\n\ncommands:\n");
+    for (const tool::Command* c : kCommands) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
+    std::fprintf(out,
+                 "\nEvery command takes -h (--help) and -q (--quiet: no library lines on\n"
+                 "stderr), and all but diff (which names its two trees) take -r (--root) DIR,\n"
+                 "the board tree (default /); systeminfo COMMAND --help shows its options;\n"
+                 "systeminfo --version its version. The library's own lines go to stderr.\n"
+                 "'--' ends the options: what follows is taken as plain arguments.\n"
+                 "Exit status: 0 done, 1 a check failed, 2 a fatal configuration error or a\n"
+                 "usage error.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "systeminfo: no command given\n");
+        PrintUsage(stderr);
+        return tool::kFatalOrUsage;
+    }
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintUsage(stdout);
+        return tool::kOk;
+    }
+    if (name == "--version") {
+        std::printf("systeminfo %s\n", SYSTEMINFO_VERSION);
+        return tool::kOk;
+    }
+    for (const tool::Command* c : kCommands) {
+        if (name != c->name) continue;
+        std::vector<std::string> args(argv + 2, argv + argc);
+        const int status = c->main(args);
+        tool::EndLibraryOutput();
+        tool::RemoveOverlay();
+        return status;
+    }
+    std::fprintf(stderr, "systeminfo: unknown command '%s'\n", name.c_str());
+    PrintUsage(stderr);
+    return tool::kFatalOrUsage;
+}

@@ -1,0 +1,77 @@
+// systeminfo crc: checks or refreshes the checksum trailer of INI files.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "BoardRoot.h"
+#include "SystemInfo.h"
+#include "cli/CommandLine.h"
+#include "session/Session.h"
+
+namespace tool {
+namespace {
+
+int CrcMain(std::vector<std::string>& args) {
+    std::string root;
+    std::vector<std::string> files;
+    CommandLine line(kCrcCommand);
+    line.AddRoot(&root);
+    line.AddArguments(&files, "ACTION FILE");
+    if (int status = line.Parse(args); status >= 0) return status;
+    if (files.empty()) return UsageError(kCrcCommand, "check or update?");
+    const std::string action = files[0];
+    files.erase(files.begin());
+    if (action != "check" && action != "update")
+        return UsageError(kCrcCommand, "unknown action '" + action + "'");
+    if (files.empty()) return UsageError(kCrcCommand, "no file given");
+
+    // Without --root the files are named as they are on this machine.
+    if (root.empty())
+        unsetenv("SYSTEMINFO_ROOT");
+    else
+        SetBoardRoot(root);
+    EndFatalWithStatus();
+    SystemInfo* si = SystemInfo::GetInstance();
+    int status = kOk;
+    for (const std::string& file : files) {
+        bool ok;
+        if (action == "check") {
+            // A file that is not there is not one with a bad trailer.
+            struct stat st;
+            const std::string real = BoardPath(file.c_str());
+            if (real.empty() || stat(real.c_str(), &st) != 0) {
+                std::printf("%s: missing\n", file.c_str());
+                status = kCheckFailed;
+                continue;
+            }
+            if (!S_ISREG(st.st_mode)) {
+                std::printf("%s: not a regular file\n", file.c_str());
+                status = kCheckFailed;
+                continue;
+            }
+            ok = si->iniparser_CheckCS(file.c_str()) == 1;
+            std::printf("%s: %s\n", file.c_str(), ok ? "valid" : "INVALID");
+        } else {
+            ok = si->iniparser_UpdateCS(file.c_str()) == 1;
+            std::printf("%s: %s\n", file.c_str(),
+                        ok ? "signed" : "NOT signed (missing, 12 bytes or less, or not writable)");
+        }
+        if (!ok) status = kCheckFailed;
+    }
+    delete si;
+    return status;
+}
+
+}  // namespace
+
+const Command kCrcCommand = {
+    "crc", "crc check|update [--root DIR] FILE...",
+    "check or refresh the checksum trailer of INI files", CrcMain,
+    "check: whether each file ends in a trailer that matches its content\n"
+    "(valid, INVALID, missing, or not a regular file).\n"
+    "update: gives each file a correct trailer (appended when it has none).\n"
+    "With --root, each FILE is a board path (/config/sys.ini) in that tree.\n"
+    "Status 1 when any file fails.\n"};
+
+}  // namespace tool

@@ -1,0 +1,110 @@
+// systeminfo show and get: what the set reads from one INI file, through the
+// library's own reader.
+#include <cstdio>
+#include <cstdlib>
+
+#include "BoardRoot.h"
+#include "IniAccess.h"
+#include "IniReader.h"
+#include "cli/CommandLine.h"
+#include "session/Session.h"
+
+namespace tool {
+namespace {
+
+// The file's dictionary, or null with the reason on stderr. FILE is a board
+// path in the tree of --root, else a path on this machine.
+dictionary* LoadNamed(const std::string& root, const std::string& file, ini::Reading* reading) {
+    if (root.empty())
+        unsetenv("SYSTEMINFO_ROOT");
+    else
+        SetBoardRoot(root);
+    const std::string real = BoardPath(file.c_str());
+    std::string why;
+    *reading = ini::ReadFile(real, false, &why);
+    if (reading->dict == nullptr) {
+        const std::string text = reading->problems.empty()
+                                     ? "systeminfo: cannot open " + real + ": " + why + "\n"
+                                     : ini::ProblemText(real, *reading);
+        std::fputs(text.c_str(), stderr);
+    }
+    return reading->dict;
+}
+
+int ShowMain(std::vector<std::string>& commandLine) {
+    std::string root;
+    bool json = false;
+    std::vector<std::string> args;
+    CommandLine line(kShowCommand);
+    line.AddRoot(&root);
+    line.AddJson(&json);
+    line.AddArguments(&args, "FILE");
+    if (int status = line.Parse(commandLine); status >= 0) return status;
+    if (args.size() != 1)
+        return UsageError(kShowCommand, args.empty() ? "no file given" : "one file only");
+
+    ini::Reading r;
+    dictionary* d = LoadNamed(root, args[0], &r);
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    for (ssize_t i = 0; d != nullptr && i < d->size; ++i) {
+        if (d->key[i] == nullptr) continue;
+        const int line = r.lines[static_cast<size_t>(i)];
+        if (json) {
+            entries.push_back({{"key", d->key[i]},
+                               {"value", d->val[i] != nullptr ? nlohmann::ordered_json(d->val[i])
+                                                              : nlohmann::ordered_json(nullptr)},
+                               {"line", line}});
+        } else if (d->val[i] == nullptr) {
+            std::printf("%d: [%s]\n", line, d->key[i]);
+        } else {
+            std::printf("%d: %s = %s\n", line, d->key[i], d->val[i]);
+        }
+    }
+    if (json) {
+        nlohmann::ordered_json doc = {
+            {"file", args[0]}, {"loaded", d != nullptr}, {"entries", entries}};
+        std::printf("%s\n", doc.dump(2).c_str());
+    }
+    const bool loaded = d != nullptr;
+    iniparser_freedict(d);
+    return loaded ? kOk : kCheckFailed;
+}
+
+int GetMain(std::vector<std::string>& commandLine) {
+    std::string root;
+    std::vector<std::string> args;
+    CommandLine line(kGetCommand);
+    line.AddRoot(&root);
+    line.AddArguments(&args, "FILE KEY");
+    if (int status = line.Parse(commandLine); status >= 0) return status;
+    if (args.size() != 2) return UsageError(kGetCommand, "give one FILE and one KEY");
+
+    ini::Reading r;
+    dictionary* d = LoadNamed(root, args[0], &r);
+    if (d == nullptr) return kCheckFailed;
+    // A section name holds no value, as for every lookup of the library.
+    const char* value = ini::GetString(d, args[1].c_str(), nullptr);
+    if (value != nullptr) std::printf("%s\n", value);
+    iniparser_freedict(d);
+    return value != nullptr ? kOk : kCheckFailed;
+}
+
+}  // namespace
+
+const Command kShowCommand = {
+    "show", "show [--root DIR] [--json] FILE", "print what the set reads from one INI file",
+    ShowMain,
+    "Every entry of the file's dictionary in the order the library keeps them,\n"
+    "section entries included, each with the line it comes from (the last one,\n"
+    "where a key is given twice): \"LINE: section:key = value\" or \"LINE: [section]\".\n"
+    "--json prints {\"file\", \"loaded\", \"entries\": [{\"key\", \"value\", \"line\"}]},\n"
+    "value null for a section. With --root, FILE is a board path (/config/sys.ini)\n"
+    "in that tree. Status 1 when the file does not load (the reason on stderr).\n"};
+
+const Command kGetCommand = {
+    "get", "get [--root DIR] FILE KEY", "print one value of an INI file", GetMain,
+    "KEY is section:key in any case, as the library looks it up. Prints the\n"
+    "value; status 1 when the key is missing, names a section or the file does\n"
+    "not load. With --root, FILE is a board path in that tree.\n"};
+
+}  // namespace tool

@@ -1,0 +1,282 @@
+// The start-up run and the start-up check as the lint watches them.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "IniAccess.h"
+#include "SystemInfo.h"
+#include "SystemInfoFatal.h"
+#include "integrity/Integrity.h"
+#include "lint/Lint.h"
+#include "session/Session.h"
+
+namespace fs = std::filesystem;
+
+namespace tool {
+namespace lint {
+namespace {
+
+// Thrown by the fatal handler: the header allows a throw, and the lint goes
+// on with what the run has read so far.
+struct FatalStop {
+    std::string signature;
+    int line;
+};
+
+void ThrowFatal(const char* signature, int line) {
+    throw FatalStop{signature != nullptr ? signature : "", line};
+}
+
+// The library's stdout and stderr (its own lines, iniparser's, those of the
+// commands it runs) go to a scratch file while it runs, so the tool's report
+// stands alone; the lines are read back for a fatal error's message.
+class CapturedStdout {
+public:
+    CapturedStdout() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        scratch_ = std::tmpfile();
+        saved_ = dup(STDOUT_FILENO);
+        savedErr_ = dup(STDERR_FILENO);
+        if (scratch_ != nullptr && saved_ >= 0 && savedErr_ >= 0) {
+            dup2(fileno(scratch_), STDOUT_FILENO);
+            dup2(fileno(scratch_), STDERR_FILENO);
+        }
+    }
+    ~CapturedStdout() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDOUT_FILENO);
+            close(saved_);
+        }
+        if (savedErr_ >= 0) {
+            dup2(savedErr_, STDERR_FILENO);
+            close(savedErr_);
+        }
+        if (scratch_ != nullptr) std::fclose(scratch_);
+    }
+    // Where the output has come to: fd 1 shares the scratch file's offset.
+    long Mark() {
+        std::fflush(stdout);
+        return scratch_ != nullptr ? static_cast<long>(lseek(STDOUT_FILENO, 0, SEEK_CUR)) : 0;
+    }
+    // The library's lines from mark up to the "ASSERT FAIL" line, trimmed and
+    // joined, iniparser's own left out.
+    std::string TextSince(long mark) {
+        std::fflush(stdout);
+        if (scratch_ == nullptr) return std::string();
+        std::string text, joined;
+        std::fseek(scratch_, mark, SEEK_SET);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, scratch_)) > 0) text.append(buf, n);
+        for (size_t pos = 0; pos < text.size();) {
+            size_t end = text.find_first_of("\r\n", pos);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (line.compare(0, 12, "ASSERT FAIL:") == 0) break;
+            if (line.compare(0, 11, "iniparser: ") == 0) continue;
+            const size_t first = line.find_first_not_of(" \t");
+            if (first == std::string::npos) continue;
+            line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+            joined += (joined.empty() ? "" : " ") + line;
+        }
+        return joined;
+    }
+
+private:
+    std::FILE* scratch_ = nullptr;
+    int saved_ = -1;
+    int savedErr_ = -1;
+};
+
+class Recorder : public ini::Watcher {
+public:
+    Recorder(Run* run, CapturedStdout* output) : run_(run), output_(output) {}
+
+    void Loaded(const char* boardPath, const dictionary* d, const std::vector<int>&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (d != nullptr) files_[d] = boardPath;
+        run_->loads.push_back(Load{boardPath, d != nullptr, afterStartUp_});
+        run_->last = Run::Last::kLoad;
+        run_->lastIndex = run_->loads.size() - 1;
+        lastMark_ = output_->Mark();
+    }
+
+    void Looked(const ini::Lookup& l) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (l.dict == nullptr || l.key == nullptr) return;  // no file to point at
+        Read r;
+        auto it = files_.find(l.dict);
+        if (it != files_.end()) r.file = it->second;
+        r.key = l.key;
+        r.kind = l.kind;
+        r.found = l.value != nullptr;
+        if (r.found) r.value = l.value;
+        r.defIsNull = l.kind == ini::Kind::kString && l.defText == nullptr;
+        if (l.defText != nullptr) r.defText = l.defText;
+        r.def = l.def;
+        r.afterStartUp = afterStartUp_;
+        run_->reads.push_back(r);
+        run_->last = Run::Last::kRead;
+        run_->lastIndex = run_->reads.size() - 1;
+        lastMark_ = output_->Mark();
+        lastOfThread_[std::this_thread::get_id()] = run_->reads.size() - 1;
+    }
+
+    void StoredIn(size_t bytes) override {
+        AmendLast([&](Read& r) { r.width = bytes; });
+    }
+    void FallsBackTo(const char* what) override {
+        AmendLast([&](Read& r) { r.fallback = what != nullptr ? what : ""; });
+    }
+    void EndsList() override {
+        AmendLast([](Read& r) { r.listEnd = true; });
+    }
+    void FillsByteList(size_t entries, int base) override {
+        AmendLast([&](Read& r) {
+            r.listEntries = entries;
+            r.listBase = base;
+        });
+    }
+
+    // The output written since the last load or lookup: a fatal error's own message.
+    std::string OutputSinceLast() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return output_->TextSince(lastMark_);
+    }
+
+    bool AfterStartUp() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return afterStartUp_;
+    }
+
+    void StartUpDone() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        afterStartUp_ = true;
+    }
+
+private:
+    // A note describes the lookup its thread made last.
+    template <class Change>
+    void AmendLast(Change change) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = lastOfThread_.find(std::this_thread::get_id());
+        if (it != lastOfThread_.end()) change(run_->reads[it->second]);
+    }
+
+    std::mutex mutex_;
+    Run* run_;
+    CapturedStdout* output_;
+    long lastMark_ = 0;
+    std::map<const dictionary*, std::string> files_;
+    std::map<std::thread::id, size_t> lastOfThread_;
+    bool afterStartUp_ = false;
+};
+
+void CopyIniFiles(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    for (const std::string& boardPath : IniFilesOfTree(from)) {
+        const fs::path dst = fs::path(to + boardPath);
+        fs::create_directories(dst.parent_path(), ec);
+        fs::copy_file(from + boardPath, dst, fs::copy_options::overwrite_existing, ec);
+    }
+}
+
+}  // namespace
+
+Run WatchStartUp() {
+    Run run;
+    CapturedStdout captured;
+    Recorder recorder(&run, &captured);
+    SystemInfo_SetFatalHandler(ThrowFatal);
+    ini::SetWatcher(&recorder);
+    try {
+        SystemInfo* si = SystemInfo::GetInstance();
+        si->PreSetSystemInfo();
+        si->SetSystemInfo();
+        recorder.StartUpDone();
+        // Queries other components make later read more of the model INI.
+        si->GetFacIrHeadCode0();
+        si->GetFacIrHeadCode1();
+        si->GetFacIrPowerkey();
+        si->GetFacIrPanel1key();
+        si->GetFacIrPanel2key();
+        si->GetFacIrPanel3key();
+        si->GetUserIrHeadCode0();
+        si->GetUserIrHeadCode1();
+        si->GetUserIrPowerkey();
+        int value = 0;
+        si->GetModuleParameter_int("lint:probe", &value, 0);
+    } catch (const FatalStop& stop) {
+        run.fatal = true;
+        run.fatalAfterStartUp = recorder.AfterStartUp();
+        run.fatalSignature = stop.signature;
+        run.fatalLine = stop.line;
+        run.fatalMessage = recorder.OutputSinceLast();
+        // What the end of the sequence would have released.
+        std::free(SysIniBlock.m_pPanelName);
+        SysIniBlock.m_pPanelName = nullptr;
+        std::free(SysIniBlock.pHDCPFileName);
+        SysIniBlock.pHDCPFileName = nullptr;
+    }
+    ini::SetWatcher(nullptr);
+    SystemInfo_SetFatalHandler(nullptr);
+    return run;
+}
+
+std::vector<std::pair<std::string, std::string>> BackupPairs(const std::string& userRoot) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl =
+        std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/systeminfo-lint-XXXXXX";
+    if (mkdtemp(&tmpl[0]) == nullptr) return pairs;
+    const std::string copy = tmpl;
+    const std::string previousRoot = LibraryRoot();
+
+    // Every file signed and no backup at all: the check then backs up each
+    // file that has a backup, which names every pair it keeps.
+    CopyIniFiles(userRoot, copy);
+    std::error_code ec;
+    for (const std::string& boardPath : IniFilesOfTree(copy))
+        if (boardPath.compare(0, 16, "/CustomerBackup/") == 0) fs::remove(copy + boardPath, ec);
+    setenv("SYSTEMINFO_ROOT", copy.c_str(), 1);
+    SystemInfo* si = SystemInfo::GetInstance();
+    dictionary* const heldSys = si->m_pSysIni;
+    dictionary* const heldModel = si->m_pModelIni;
+    si->m_pSysIni = si->m_pModelIni = nullptr;
+    {
+        CapturedStdout captured;
+        for (const std::string& boardPath : IniFilesOfTree(copy))
+            si->iniparser_UpdateCS(boardPath.c_str());
+        SystemInfo_SetFatalHandler(ThrowFatal);
+        std::vector<integrity::RepairDone> done;
+        try {
+            si->m_pSysIni = ini::Load("/config/sys.ini");
+            si->m_pModelIni = ini::Load(ini::GetString(si->m_pSysIni, "model:gModelName", ""));
+            integrity::CheckIniSet(*si, &done);
+        } catch (const FatalStop&) {
+            // A tree that cannot even name its files: the pairs found so far.
+        }
+        SystemInfo_SetFatalHandler(nullptr);
+        for (const integrity::RepairDone& r : done)
+            if (r.action == integrity::Repair::kBackUp) pairs.emplace_back(r.file, r.backup);
+    }
+    for (dictionary* d : {si->m_pSysIni, si->m_pModelIni})
+        if (d != nullptr) iniparser_freedict(d);
+    si->m_pSysIni = heldSys;
+    si->m_pModelIni = heldModel;
+    setenv("SYSTEMINFO_ROOT", previousRoot.c_str(), 1);
+    fs::remove_all(copy, ec);
+    return pairs;
+}
+
+}  // namespace lint
+}  // namespace tool

@@ -1,0 +1,103 @@
+#include "session/ChildRun.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+extern char** environ;
+
+namespace tool {
+namespace {
+
+std::vector<std::string> SplitWords(const char* text) {
+    std::vector<std::string> words;
+    std::istringstream in(text != nullptr ? text : "");
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+bool SpawnSelf(const std::vector<std::string>& args, pid_t* pid, std::FILE* out, std::FILE* err,
+               std::string* error) {
+    char self[PATH_MAX];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) {
+        *error = "cannot find this program's own path: " + std::string(std::strerror(errno));
+        return false;
+    }
+    self[len] = '\0';
+    std::vector<std::string> argv = SplitWords(std::getenv("SYSTEMINFO_EMULATOR"));
+    const bool emulated = !argv.empty();
+    argv.push_back(self);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
+    const int rc = emulated ? posix_spawnp(pid, cargv[0], &actions, nullptr, cargv.data(), environ)
+                            : posix_spawn(pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        *error = "cannot start '" + argv[0] + "': " + std::strerror(rc);
+        return false;
+    }
+    return true;
+}
+
+std::string ReadAll(std::FILE* f) {
+    std::string s;
+    std::rewind(f);
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    return s;
+}
+
+}  // namespace
+
+SelfChild::~SelfChild() {
+    if (pid_ > 0) Wait();
+    for (std::FILE* f : {out_, err_})
+        if (f != nullptr) std::fclose(f);
+}
+
+bool SelfChild::Start(const std::vector<std::string>& args, std::string* error) {
+    out_ = std::tmpfile();
+    err_ = std::tmpfile();
+    if (out_ == nullptr || err_ == nullptr) {
+        *error = "cannot create a temporary file: " + std::string(std::strerror(errno));
+        return false;
+    }
+    return SpawnSelf(args, &pid_, out_, err_, error);
+}
+
+ChildResult SelfChild::Wait() {
+    ChildResult result;
+    if (pid_ <= 0) return result;
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadAll(out_);
+    result.err = ReadAll(err_);
+    return result;
+}
+
+bool RunSelf(const std::vector<std::string>& args, ChildResult* result, std::string* error) {
+    SelfChild child;
+    if (!child.Start(args, error)) return false;
+    *result = child.Wait();
+    return true;
+}
+
+}  // namespace tool

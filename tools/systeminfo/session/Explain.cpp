@@ -1,0 +1,149 @@
+#include "session/Explain.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace tool {
+namespace {
+
+using Json = sdkstub::Json;
+
+std::string Member(const std::string& key) {
+    const size_t colon = key.find(':');
+    return colon == std::string::npos ? key : key.substr(colon + 1);
+}
+
+// The member's bits when the number written does not fit them.
+int CutWidth(const WatchedRead& r) {
+    if (r.kind == ini::Kind::kString || r.kind == ini::Kind::kBool || r.width == 0 || r.width >= 4)
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(r.value.c_str(), &end, 0);
+    if (end == r.value.c_str()) return 0;
+    const unsigned long long mask = (1ull << (8 * r.width)) - 1;
+    return v < 0 || (static_cast<unsigned long long>(v) & ~mask) != 0
+               ? static_cast<int>(8 * r.width)
+               : 0;
+}
+
+Json Source(const WatchedRead& r) {
+    if (r.found) {
+        Json s = {{"file", r.file}, {"line", r.line}, {"key", r.key}, {"written", r.value}};
+        if (const int bits = CutWidth(r)) s["width"] = bits;
+        return s;
+    }
+    const std::string where = r.key + " is missing in " + r.file;
+    if (!r.fallback.empty()) return Json{{"fallback", where + ": the step uses " + r.fallback}};
+    std::string def;
+    if (r.kind == ini::Kind::kString)
+        def = r.defIsNull ? "none" : "\"" + r.defText + "\"";
+    else
+        def = std::to_string(r.def);
+    return Json{{"default", where + ": the step takes its default " + def}};
+}
+
+// The member a key names: after the section, without a count or a record
+// prefix ("DLC_0:g_DlcParameters.bEnableBLE" -> "bEnableBLE").
+std::string MemberOfKey(const std::string& key) {
+    std::string name = Member(key);
+    name = name.substr(0, name.find('['));
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+// The number ending a key's section ("DLC_2:..." -> 2); -1 without one.
+long SectionIndex(const std::string& key) {
+    const size_t colon = key.find(':');
+    if (colon == std::string::npos) return -1;
+    size_t begin = colon;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(key[begin - 1]))) --begin;
+    if (begin == colon || begin == 0 || key[begin - 1] != '_') return -1;
+    return std::strtol(key.c_str() + begin, nullptr, 10);
+}
+
+// The last read before call c of a key naming member (in the section of
+// element e, when e >= 0 and the key's section is numbered).
+Json ListSource(const std::vector<WatchedRead>& reads, size_t c, const std::string& member,
+                long e) {
+    const WatchedRead* from = nullptr;
+    for (const WatchedRead& r : reads) {
+        if (r.call > c || r.file.empty()) continue;
+        if (strcasecmp(MemberOfKey(r.key).c_str(), member.c_str()) != 0) continue;
+        if (e >= 0 && SectionIndex(r.key) != e) continue;
+        from = &r;
+    }
+    return from != nullptr ? Source(*from) : Json();
+}
+
+// What the match by name leaves out: list members read under a key with a
+// count ("contrast_curve[101]") and the members of the records of an array
+// argument, element e read from section "_e" (the DLC sets); there the
+// argument's source is an array of {member: source}.
+void FillGaps(const Json& calls, const std::vector<WatchedRead>& reads, Json& sources) {
+    for (size_t c = 0; c < calls.size(); ++c) {
+        const Json& args = calls[c]["args"];
+        for (size_t a = 0; a < args.size() && a < sources[c].size(); ++a) {
+            Json& s = sources[c][a];
+            if (args[a].is_object() && s.is_object()) {
+                for (auto m = args[a].begin(); m != args[a].end(); ++m)
+                    if (m->is_array() && s.contains(m.key()) && s[m.key()].is_null())
+                        s[m.key()] = ListSource(reads, c, m.key(), -1);
+                continue;
+            }
+            if (!args[a].is_array() || args[a].empty() || !args[a].front().is_object()) continue;
+            Json elements = Json::array();
+            for (size_t e = 0; e < args[a].size(); ++e) {
+                Json members = Json::object();
+                if (args[a][e].is_object())
+                    for (auto m = args[a][e].begin(); m != args[a][e].end(); ++m)
+                        members[m.key()] = ListSource(reads, c, m.key(), static_cast<long>(e));
+                elements.push_back(std::move(members));
+            }
+            s = std::move(elements);
+        }
+    }
+}
+
+}  // namespace
+
+Json ExplainSources(const Json& calls, const std::vector<WatchedRead>& reads) {
+    Json out = Json::array();
+    for (size_t i = 0; i < calls.size(); ++i) {
+        Json perArg = Json::array();
+        for (const Json& arg : calls[i]["args"]) {
+            if (!arg.is_object()) {
+                perArg.push_back(nullptr);
+                continue;
+            }
+            Json members = Json::object();
+            for (auto it = arg.begin(); it != arg.end(); ++it) {
+                const WatchedRead* from = nullptr;
+                for (const WatchedRead& r : reads) {
+                    if (r.call > i || r.file.empty()) continue;
+                    if (strcasecmp(Member(r.key).c_str(), it.key().c_str()) == 0) from = &r;
+                }
+                members[it.key()] = from != nullptr ? Source(*from) : Json();
+            }
+            perArg.push_back(std::move(members));
+        }
+        out.push_back(std::move(perArg));
+    }
+    FillGaps(calls, reads, out);
+    return out;
+}
+
+std::string SourceText(const Json& s) {
+    if (s.is_null()) return "no key of this name read";
+    if (s.contains("default")) return "default: " + s["default"].get<std::string>();
+    if (s.contains("fallback")) return "fallback: " + s["fallback"].get<std::string>();
+    std::string text = s["file"].get<std::string>() + ":" + std::to_string(s["line"].get<int>()) +
+                       " " + s["key"].get<std::string>() + " = " + s["written"].dump();
+    if (s.contains("width")) text += ", cut to " + std::to_string(s["width"].get<int>()) + " bits";
+    return text;
+}
+
+}  // namespace tool
