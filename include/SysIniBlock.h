@@ -2,6 +2,7 @@
 // other components of the set read directly.
 #pragma once
 
+#include "SystemInfoExport.h"
 #include "sdk/VapiTypes.h"
 
 struct VAPI_PACKED SysIniBlock_t {
@@ -42,7 +43,7 @@ struct VAPI_PACKED SysIniBlock_t {
 // 238 bytes of values and three pointers (32-bit on the target).
 static_assert(sizeof(SysIniBlock_t) == 238 + 3 * sizeof(void*), "SysIniBlock layout");
 
-extern SysIniBlock_t SysIniBlock;
+extern SYSTEMINFO_API SysIniBlock_t SysIniBlock;
 
 // Selects a file of the set for the record version check.
 enum IniType {

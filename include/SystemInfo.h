@@ -18,6 +18,7 @@
 #include "ModuleParameter.h"
 #include "PQUpdateFile.h"
 #include "SysIniBlock.h"
+#include "SystemInfoExport.h"
 #include "SystemInfoFatal.h"
 #include "sdk/PictureTypes.h"
 #include "sdk/VapiTypes.h"
@@ -26,9 +27,9 @@
 typedef struct _dictionary_ dictionary;
 
 // Reads a brace list of byte values, e.g. {0x10, 5, 255}, into out.
-VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* out);
+SYSTEMINFO_API VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* out);
 
-class SystemInfo {
+class SYSTEMINFO_API SystemInfo {
 public:
     // ---- lifecycle, small getters, empty steps ----
     static SystemInfo* GetInstance();

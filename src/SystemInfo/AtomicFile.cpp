@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "TestSeams.h"
+
 namespace {
 
-std::atomic<AtomicWriteStage> g_interrupt{AtomicWriteStage::kNone};
-std::atomic<AtomicWriteObserver> g_observer{nullptr};
-std::atomic<AtomicWriteRaceHook> g_race{nullptr};
+using seams::g_interrupt;
+using seams::g_observer;
+using seams::g_race;
 
 constexpr const char kTempInfix[] = ".tmp-";
 constexpr size_t kTempRandom = 6;  // mkostemp's XXXXXX
@@ -371,10 +373,6 @@ bool Rewrite(const std::string& realPath, bool mayCreate,
 }
 
 }  // namespace
-
-void SetAtomicWriteInterruptForTest(AtomicWriteStage stage) { g_interrupt = stage; }
-void SetAtomicWriteObserverForTest(AtomicWriteObserver observer) { g_observer = observer; }
-void SetAtomicWriteRaceHookForTest(AtomicWriteRaceHook hook) { g_race = hook; }
 
 bool IsWriterTempName(const std::string& name, const std::string& targetName) {
     const std::string prefix = "." + targetName + kTempInfix;

@@ -67,6 +67,7 @@ std::FILE* OpenRegularFile(const std::string& realPath, const char* mode = "rb")
 // Whether name is a temporary file the writer makes for target's base name.
 bool IsWriterTempName(const std::string& name, const std::string& targetName);
 
+// Test hooks are defined in tests/support/TestSeams.cpp, for the tests only.
 // Test hook: the next replacements stop at this stage (kNone to clear).
 void SetAtomicWriteInterruptForTest(AtomicWriteStage stage);
 

@@ -20,12 +20,13 @@
 #include "IniAccess.h"
 #include "IniHash.h"
 #include "IniparserCompat.h"
+#include "TestSeams.h"
 
 namespace ini {
 
 namespace {
 
-std::atomic<LoadHook> g_loadHook{nullptr};
+using seams::g_loadHook;
 
 // The library's character tests, through the C library as it calls them
 // (plain char to int), taken once: the set never changes its locale.
@@ -444,8 +445,6 @@ std::string ProblemText(const std::string& realPath, const Reading& r) {
     }
     return out;
 }
-
-void SetLoadHookForTest(LoadHook hook) { g_loadHook.store(hook); }
 
 dictionary* Load(const char* path) {
     if (path == nullptr) return nullptr;

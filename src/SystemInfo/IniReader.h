@@ -61,6 +61,7 @@ Reading ReadFile(const std::string& realPath, bool withOccurrences, std::string*
 // The reasons a reading failed, one line each, as the library logs them.
 std::string ProblemText(const std::string& realPath, const Reading& r);
 
+// Test hooks are defined in tests/support/TestSeams.cpp, for the tests only.
 // Test hook: called with the real path at the start of every Load (null to stop).
 using LoadHook = void (*)(const char* realPath);
 void SetLoadHookForTest(LoadHook hook);

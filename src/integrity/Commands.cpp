@@ -8,12 +8,13 @@
 
 #include "AtomicFile.h"
 #include "PlatformUtil.h"
+#include "TestSeams.h"
 #include "integrity/Integrity.h"
 
 namespace integrity {
 namespace {
 
-std::atomic<std::vector<std::string>*> g_trace{nullptr};
+using seams::g_trace;
 
 bool Literal(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -21,8 +22,6 @@ bool Literal(char c) {
 }
 
 }  // namespace
-
-void SetCommandTraceForTest(std::vector<std::string>* trace) { g_trace = trace; }
 
 std::string ShellQuote(const std::string& path) {
     // A relative path starting with "-" would be read as an option.

@@ -32,6 +32,7 @@ bool CopyFile(const std::string& fromReal, const std::string& toReal,
 // sync(): flushes the file systems after files were changed.
 void SyncFiles();
 
+// Test hooks are defined in tests/support/TestSeams.cpp, for the tests only.
 // Test hook: each command run, each copy ("copy FROM TO", real paths) and
 // each flush ("sync") is appended to trace
 // (null to stop).

@@ -1,0 +1,11 @@
+// Marks what the shared library exports. It is built with hidden visibility
+// and a version script (src/libsysteminfo.map), so everything else stays
+// inside it: the library runs in the middleware's process, where an exported
+// helper is a name that can clash.
+#pragma once
+
+#if defined(__GNUC__)
+#define SYSTEMINFO_API __attribute__((visibility("default")))
+#else
+#define SYSTEMINFO_API
+#endif
