@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "session/Session.h"
+
 namespace tool {
 namespace {
 
@@ -50,7 +52,8 @@ std::string OptionNames(const CLI::Option& opt) {
 
 }  // namespace
 
-CommandLine::CommandLine(const Command& cmd) : cmd_(cmd), app_(std::make_unique<CLI::App>()) {
+CommandLine::CommandLine(const Command& cmd, Session& session)
+    : cmd_(cmd), session_(session), app_(std::make_unique<CLI::App>()) {
     app_->name(std::string("systeminfo ") + cmd.name);
     // Unknown options and arguments are reported in the tool's own words.
     app_->allow_extras(true);
@@ -187,7 +190,7 @@ int CommandLine::Parse(const std::vector<std::string>& args) {
     } catch (const CLI::ParseError& e) {
         return UsageError(cmd_, e.what());
     }
-    SetQuiet(quiet_);
+    session_.SetQuiet(quiet_);
     // What CLI11 left: "--" and everything it did not know, in order.
     bool ended = false;
     for (const std::string& a : app_->remaining()) {

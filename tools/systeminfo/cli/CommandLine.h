@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "session/Session.h"
+#include "cli/Command.h"
+#include "session/BoardAnswers.h"
 
 namespace tool {
 
 class CommandLine {
 public:
-    explicit CommandLine(const Command& cmd);
+    // session: takes -q once the line is parsed.
+    CommandLine(const Command& cmd, Session& session);
 
     CLI::App& App() { return *app_; }
     // "-r, --root DIR": the board tree; a usage error when it is not a directory.
@@ -40,6 +42,7 @@ public:
 
 private:
     const Command& cmd_;
+    Session& session_;
     std::unique_ptr<CLI::App> app_;
     std::vector<std::function<std::string()>> checks_;
     bool hasArguments_ = false;

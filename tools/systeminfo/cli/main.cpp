@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
 #include "session/Session.h"
 
 namespace {
@@ -50,10 +51,8 @@ int main(int argc, char** argv) {
     for (const tool::Command* c : kCommands) {
         if (name != c->name) continue;
         std::vector<std::string> args(argv + 2, argv + argc);
-        const int status = c->main(args);
-        tool::EndLibraryOutput();
-        tool::RemoveOverlay();
-        return status;
+        tool::Session session;
+        return c->main(session, args);
     }
     std::fprintf(stderr, "systeminfo: unknown command '%s'\n", name.c_str());
     PrintUsage(stderr);

@@ -10,17 +10,17 @@
 namespace tool {
 namespace {
 
-int CheckMain(std::vector<std::string>& args) {
+int CheckMain(Session& session, std::vector<std::string>& args) {
     std::string root;
     unsigned projectId = 0;
-    CommandLine line(kCheckCommand);
+    CommandLine line(kCheckCommand, session);
     line.AddRoot(&root);
     line.AddModelIndex(&projectId);
     if (int status = line.Parse(args); status >= 0) return status;
 
-    if (!root.empty()) SetBoardRoot(root);
-    SendLibraryOutputToStderr();
-    EndFatalWithStatus();
+    if (!root.empty()) session.SetBoardRoot(root);
+    session.SendLibraryOutputToStderr();
+    session.EndFatalWithStatus();
 
     SystemInfo* si = SystemInfo::GetInstance();
     // The check reads sys.ini and the model INI the set loaded, which names
@@ -30,7 +30,7 @@ int CheckMain(std::vector<std::string>& args) {
     char selected[64] = {};
     if (ini::GetBool(si->m_pSysIni, "select_model_via_project_id:bEnabled", 0) == 1) {
         if (projectId == 0) {
-            EndLibraryOutput();
+            session.EndLibraryOutput();
             iniparser_freedict(si->m_pSysIni);
             si->m_pSysIni = nullptr;
             delete si;
@@ -45,8 +45,8 @@ int CheckMain(std::vector<std::string>& args) {
     // The check reads the names of the files through lookups, then checks
     // each file: a fatal error is about the file the last name gave, or,
     // before any, about sys.ini or board.ini, which it names itself.
-    Watched().Mark();
-    SetPlaceRule([si](std::optional<FailingPlace> watched) -> std::optional<FailingPlace> {
+    session.Watch().Mark();
+    session.SetPlaceRule([si](std::optional<FailingPlace> watched) -> std::optional<FailingPlace> {
         FailingPlace p;
         p.checked = true;
         if (watched && watched->missing) return watched;
@@ -63,7 +63,7 @@ int CheckMain(std::vector<std::string>& args) {
     });
     std::vector<integrity::RepairDone> done;
     integrity::CheckIniSet(*si, &done);
-    EndLibraryOutput();
+    session.EndLibraryOutput();
 
     // The check does not look at how its copy commands ended (a missing
     // backup folder, a read-only tree); a repair counts once its result is
@@ -75,17 +75,17 @@ int CheckMain(std::vector<std::string>& args) {
         const bool ok = si->iniparser_CheckCS(target.c_str()) == 1;
         if (!ok) status = kCheckFailed;
         if (restore)
-            std::fprintf(Out(),
+            std::fprintf(session.Out(),
                          ok ? "restored %s from %s\n" : "NOT restored %s from %s: still damaged\n",
                          r.file.c_str(), r.backup.c_str());
         else
             std::fprintf(
-                Out(),
+                session.Out(),
                 ok ? "backed up %s to %s\n" : "NOT backed up %s to %s: copy damaged or missing\n",
                 r.file.c_str(), r.backup.c_str());
     }
-    if (done.empty()) std::fprintf(Out(), "all files and backups valid\n");
-    std::fflush(Out());
+    if (done.empty()) std::fprintf(session.Out(), "all files and backups valid\n");
+    std::fflush(session.Out());
     if (si->m_pSysIni != nullptr) iniparser_freedict(si->m_pSysIni);
     si->m_pSysIni = nullptr;
     delete si;

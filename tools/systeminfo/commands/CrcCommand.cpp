@@ -12,10 +12,10 @@
 namespace tool {
 namespace {
 
-int CrcMain(std::vector<std::string>& args) {
+int CrcMain(Session& session, std::vector<std::string>& args) {
     std::string root;
     std::vector<std::string> files;
-    CommandLine line(kCrcCommand);
+    CommandLine line(kCrcCommand, session);
     line.AddRoot(&root);
     line.AddArguments(&files, "ACTION FILE");
     if (int status = line.Parse(args); status >= 0) return status;
@@ -30,8 +30,8 @@ int CrcMain(std::vector<std::string>& args) {
     if (root.empty())
         unsetenv("SYSTEMINFO_ROOT");
     else
-        SetBoardRoot(root);
-    EndFatalWithStatus();
+        session.SetBoardRoot(root);
+    session.EndFatalWithStatus();
     SystemInfo* si = SystemInfo::GetInstance();
     int status = kOk;
     for (const std::string& file : files) {

@@ -190,12 +190,12 @@ Json DiffDocument(const std::vector<CallDiff>& diffs, const ChildRun& a, const C
     return Json{{"status", status}, {"a", side(a)}, {"b", side(b)}, {"calls", std::move(calls)}};
 }
 
-int DiffMain(std::vector<std::string>& commandLine) {
+int DiffMain(Session& session, std::vector<std::string>& commandLine) {
     std::string error;
     BoardAnswers answers;
     bool json = false;
     std::vector<std::string> args;
-    CommandLine line(kDiffCommand);
+    CommandLine line(kDiffCommand, session);
     line.AddJson(&json);
     line.AddArguments(&args, "DIR_A DIR_B");
     line.AddBoardAnswers(&answers);

@@ -53,30 +53,30 @@ std::string TypeMismatch(const std::string& type, const std::string& text) {
 
 // The text the getter found first for key (the module INI before the
 // default one), where the watch saw it.
-std::optional<WatchedRead> FoundRead(const std::string& key) {
-    for (const WatchedRead& r : Watched().Reads())
+std::optional<WatchedRead> FoundRead(Session& session, const std::string& key) {
+    for (const WatchedRead& r : session.Watch().Reads())
         if (r.found && strcasecmp(r.key.c_str(), key.c_str()) == 0) return r;
     return std::nullopt;
 }
 
-void ReportMismatch(const std::string& type, const std::string& key) {
-    const std::optional<WatchedRead> r = FoundRead(key);
+void ReportMismatch(Session& session, const std::string& type, const std::string& key) {
+    const std::optional<WatchedRead> r = FoundRead(session, key);
     if (!r) return;
     const std::string why = TypeMismatch(type, r->value);
     if (why.empty()) return;
-    std::fprintf(Err(), "systeminfo param: %s in %s:%d is \"%s\", %s\n", key.c_str(),
+    std::fprintf(session.Err(), "systeminfo param: %s in %s:%d is \"%s\", %s\n", key.c_str(),
                  r->file.c_str(), r->line, r->value.c_str(), why.c_str());
 }
 
 constexpr long kDefaultStringSize = 256;
 constexpr long kDefaultByteCount = 16;
 
-int ParamMain(std::vector<std::string>& commandLine) {
+int ParamMain(Session& session, std::vector<std::string>& commandLine) {
     std::string root, type, sizeText, error;
     BoardAnswers answers;
     bool json = false;
     std::vector<std::string> args;
-    CommandLine line(kParamCommand);
+    CommandLine line(kParamCommand, session);
     line.AddRoot(&root);
     line.App()
         .add_option("-t,--type", type, "how the component reads KEY")
@@ -114,12 +114,12 @@ int ParamMain(std::vector<std::string>& commandLine) {
     if (hasDefault && type == "string" && static_cast<long>(args[1].size()) >= size)
         return UsageError(kParamCommand, "DEFAULT does not fit the buffer of --size bytes");
 
-    if (!PrepareBoard(root, answers, &error)) {
+    if (!session.PrepareBoard(root, answers, &error)) {
         std::fprintf(stderr, "systeminfo param: %s\n", error.c_str());
         return kFatalOrUsage;
     }
-    SendLibraryOutputToStderr();
-    EndFatalWithStatus();
+    session.SendLibraryOutputToStderr();
+    session.EndFatalWithStatus();
 
     // The model INI that names the module files comes from the file set as
     // the set loads it; only the model dictionary stays, as after start-up.
@@ -127,8 +127,8 @@ int ParamMain(std::vector<std::string>& commandLine) {
     si->LoadIniFile();
     si->FreeIniFile();
     // A value the getter cannot read as the type may end the process there.
-    SetPlaceRule([&](std::optional<FailingPlace> watched) {
-        ReportMismatch(type, key);
+    session.SetPlaceRule([&](std::optional<FailingPlace> watched) {
+        ReportMismatch(session, type, key);
         return watched;
     });
 
@@ -160,16 +160,16 @@ int ParamMain(std::vector<std::string>& commandLine) {
         value = v;
         text = std::to_string(v);
     }
-    EndLibraryOutput();
-    ReportMismatch(type, key);
+    session.EndLibraryOutput();
+    ReportMismatch(session, type, key);
 
     if (json) {
         Json doc = {{"key", key}, {"type", type}, {"value", value}, {"status", StatusName(status)}};
-        std::fprintf(Out(), "%s\n", doc.dump(2).c_str());
+        std::fprintf(session.Out(), "%s\n", doc.dump(2).c_str());
     } else {
-        std::fprintf(Out(), "value: %s\nstatus: %s\n", text.c_str(), StatusName(status));
+        std::fprintf(session.Out(), "value: %s\nstatus: %s\n", text.c_str(), StatusName(status));
     }
-    std::fflush(Out());
+    std::fflush(session.Out());
     delete si;
     return status == E_MODULE_PARAMETER_FOUND || status == E_MODULE_PARAMETER_DEFAULT
                ? kOk

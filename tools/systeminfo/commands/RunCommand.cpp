@@ -11,11 +11,11 @@
 namespace tool {
 namespace {
 
-int RunMain(std::vector<std::string>& args) {
+int RunMain(Session& session, std::vector<std::string>& args) {
     std::string root, error;
     BoardAnswers answers;
     bool json = false, explain = false;
-    CommandLine line(kRunCommand);
+    CommandLine line(kRunCommand, session);
     line.AddRoot(&root);
     line.AddJson(&json);
     line.App().add_flag("-e,--explain", explain,
@@ -23,14 +23,14 @@ int RunMain(std::vector<std::string>& args) {
     line.AddBoardAnswers(&answers);
     if (int status = line.Parse(args); status >= 0) return status;
 
-    if (!PrepareBoard(root, answers, &error)) {
+    if (!session.PrepareBoard(root, answers, &error)) {
         std::fprintf(stderr, "systeminfo run: %s\n", error.c_str());
         return kFatalOrUsage;
     }
     sdkstub::Json calls;
-    SystemInfo* si = RunStartUp(json, &calls);
+    SystemInfo* si = session.RunStartUp(json, &calls);
     sdkstub::Json sources;
-    if (explain) sources = ExplainSources(calls, Watched().Reads());
+    if (explain) sources = ExplainSources(calls, session.Watch().Reads());
     if (json) {
         sdkstub::Json doc = RunDocument(calls, nullptr, 0);
         if (explain) {
@@ -38,11 +38,11 @@ int RunMain(std::vector<std::string>& args) {
             for (size_t i = 0; i < doc["calls"].size(); ++i)
                 doc["calls"][i]["sources"] = sources[i];
         }
-        std::fprintf(Out(), "%s\n", doc.dump(2).c_str());
+        std::fprintf(session.Out(), "%s\n", doc.dump(2).c_str());
     } else {
-        PrintCallsText(Out(), calls, explain ? &sources : nullptr);
+        PrintCallsText(session.Out(), calls, explain ? &sources : nullptr);
     }
-    std::fflush(Out());
+    std::fflush(session.Out());
     delete si;
     return kOk;
 }

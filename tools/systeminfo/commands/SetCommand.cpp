@@ -112,30 +112,30 @@ bool EditedFile(SystemInfo& si, Edit edit, const std::string& key, std::string* 
 // What lint knows of the value now written: a start-up watched as lint
 // watches it tells whether the member the key feeds holds it. Written all
 // the same; the user may mean it.
-void WarnOfLoss(const std::string& root, unsigned projectId, const std::string& file,
-                const std::string& key) {
+void WarnOfLoss(Session& session, const std::string& root, unsigned projectId,
+                const std::string& file, const std::string& key) {
     BoardAnswers answers;
     if (projectId != 0) answers.projectId = projectId;
     std::string error;
-    if (!PrepareBoard(root, answers, &error)) return;
-    const lint::Run run = lint::WatchStartUp();
+    if (!session.PrepareBoard(root, answers, &error)) return;
+    const lint::Run run = lint::WatchStartUp(session.Watch());
     std::map<std::string, lint::IniText> texts;
-    const std::string top = UserRoot() == "/" ? std::string() : UserRoot();
+    const std::string top = session.UserRoot() == "/" ? std::string() : session.UserRoot();
     texts[file] = lint::ReadIniText(top + file);
     std::vector<lint::Finding> findings;
     lint::CheckReads(run, texts, &findings);
     for (const lint::Finding& f : findings)
         if (f.kind == "value" && f.file == file && lint::Lower(f.key) == lint::Lower(key))
-            std::fprintf(Err(), "systeminfo set: warning: %s:%d: %s\n", file.c_str(), f.line,
-                         f.message.c_str());
+            std::fprintf(session.Err(), "systeminfo set: warning: %s:%d: %s\n", file.c_str(),
+                         f.line, f.message.c_str());
     delete SystemInfo::GetInstance();
 }
 
-int SetMain(std::vector<std::string>& commandLine) {
+int SetMain(Session& session, std::vector<std::string>& commandLine) {
     std::string root;
     unsigned projectId = 0;
     std::vector<std::string> args;
-    CommandLine line(kSetCommand);
+    CommandLine line(kSetCommand, session);
     line.AddRoot(&root);
     line.AddModelIndex(&projectId);
     line.AddArguments(&args, "WHAT KEY VALUE");
@@ -157,9 +157,9 @@ int SetMain(std::vector<std::string>& commandLine) {
     if (edit->operands == 2 && key.find(':') == std::string::npos)
         return UsageError(kSetCommand, "KEY is written SECTION:NAME, not '" + key + "'");
 
-    if (!root.empty()) SetBoardRoot(root);
-    SendLibraryOutputToStderr();
-    EndFatalWithStatus();
+    if (!root.empty()) session.SetBoardRoot(root);
+    session.SendLibraryOutputToStderr();
+    session.EndFatalWithStatus();
     SystemInfo* si = SystemInfo::GetInstance();
     // What LoadIniFile would have read from flash at start-up.
     if (hasId) si->m_u16ProjectId = static_cast<U16>(projectId);
@@ -179,16 +179,16 @@ int SetMain(std::vector<std::string>& commandLine) {
             done = si->IniUpdateModelName(value.c_str());
             break;
     }
-    EndLibraryOutput();
+    session.EndLibraryOutput();
     int status = kOk;
     std::string file, editedKey;
     if (done != 1) {
         const std::string cause = RefusalCause(*si, edit->edit);
-        std::fprintf(Err(), "systeminfo set: the edit was refused%s%s\n", cause.empty() ? "" : ": ",
-                     cause.c_str());
+        std::fprintf(session.Err(), "systeminfo set: the edit was refused%s%s\n",
+                     cause.empty() ? "" : ": ", cause.c_str());
         status = kCheckFailed;
     } else if (!EditedFile(*si, edit->edit, key, &file, &editedKey)) {
-        std::fprintf(Err(), "systeminfo set: cannot find the edited file again\n");
+        std::fprintf(session.Err(), "systeminfo set: cannot find the edited file again\n");
         status = kCheckFailed;
     } else {
         // The edit reports success also when the key was missing and nothing
@@ -199,22 +199,22 @@ int SetMain(std::vector<std::string>& commandLine) {
         if (d != nullptr) iniparser_freedict(d);
         const bool trailerValid = si->iniparser_CheckCS(file.c_str()) == 1;
         if (!written) {
-            std::fprintf(Err(), "systeminfo set: %s: %s was not written\n", file.c_str(),
+            std::fprintf(session.Err(), "systeminfo set: %s: %s was not written\n", file.c_str(),
                          editedKey.c_str());
             status = kCheckFailed;
         } else if (!trailerValid) {
-            std::fprintf(Err(), "systeminfo set: %s: the checksum trailer does not match\n",
+            std::fprintf(session.Err(), "systeminfo set: %s: the checksum trailer does not match\n",
                          file.c_str());
             status = kCheckFailed;
         } else {
-            std::fprintf(Out(), "%s: %s = \"%s\", checksum trailer valid\n", file.c_str(),
+            std::fprintf(session.Out(), "%s: %s = \"%s\", checksum trailer valid\n", file.c_str(),
                          editedKey.c_str(), value.c_str());
         }
     }
-    std::fflush(Out());
+    std::fflush(session.Out());
     delete si;
     if (status == kOk && (edit->edit == Edit::kPanel || edit->edit == Edit::kModel))
-        WarnOfLoss(root, projectId, file, editedKey);
+        WarnOfLoss(session, root, projectId, file, editedKey);
     return status;
 }
 

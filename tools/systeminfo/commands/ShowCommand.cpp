@@ -14,11 +14,12 @@ namespace {
 
 // The file's dictionary, or null with the reason on stderr. FILE is a board
 // path in the tree of --root, else a path on this machine.
-dictionary* LoadNamed(const std::string& root, const std::string& file, ini::Reading* reading) {
+dictionary* LoadNamed(Session& session, const std::string& root, const std::string& file,
+                      ini::Reading* reading) {
     if (root.empty())
         unsetenv("SYSTEMINFO_ROOT");
     else
-        SetBoardRoot(root);
+        session.SetBoardRoot(root);
     const std::string real = BoardPath(file.c_str());
     std::string why;
     *reading = ini::ReadFile(real, false, &why);
@@ -31,11 +32,11 @@ dictionary* LoadNamed(const std::string& root, const std::string& file, ini::Rea
     return reading->dict;
 }
 
-int ShowMain(std::vector<std::string>& commandLine) {
+int ShowMain(Session& session, std::vector<std::string>& commandLine) {
     std::string root;
     bool json = false;
     std::vector<std::string> args;
-    CommandLine line(kShowCommand);
+    CommandLine line(kShowCommand, session);
     line.AddRoot(&root);
     line.AddJson(&json);
     line.AddArguments(&args, "FILE");
@@ -44,7 +45,7 @@ int ShowMain(std::vector<std::string>& commandLine) {
         return UsageError(kShowCommand, args.empty() ? "no file given" : "one file only");
 
     ini::Reading r;
-    dictionary* d = LoadNamed(root, args[0], &r);
+    dictionary* d = LoadNamed(session, root, args[0], &r);
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     for (ssize_t i = 0; d != nullptr && i < d->size; ++i) {
         if (d->key[i] == nullptr) continue;
@@ -70,17 +71,17 @@ int ShowMain(std::vector<std::string>& commandLine) {
     return loaded ? kOk : kCheckFailed;
 }
 
-int GetMain(std::vector<std::string>& commandLine) {
+int GetMain(Session& session, std::vector<std::string>& commandLine) {
     std::string root;
     std::vector<std::string> args;
-    CommandLine line(kGetCommand);
+    CommandLine line(kGetCommand, session);
     line.AddRoot(&root);
     line.AddArguments(&args, "FILE KEY");
     if (int status = line.Parse(commandLine); status >= 0) return status;
     if (args.size() != 2) return UsageError(kGetCommand, "give one FILE and one KEY");
 
     ini::Reading r;
-    dictionary* d = LoadNamed(root, args[0], &r);
+    dictionary* d = LoadNamed(session, root, args[0], &r);
     if (d == nullptr) return kCheckFailed;
     // A section name holds no value, as for every lookup of the library.
     const char* value = ini::GetString(d, args[1].c_str(), nullptr);

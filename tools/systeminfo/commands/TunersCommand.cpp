@@ -23,11 +23,11 @@ std::vector<std::string> SplitNames(const std::string& text) {
     return out;
 }
 
-int TunersMain(std::vector<std::string>& args) {
+int TunersMain(Session& session, std::vector<std::string>& args) {
     std::string root, want, error;
     BoardAnswers answers;
     bool json = false;
-    CommandLine line(kTunersCommand);
+    CommandLine line(kTunersCommand, session);
     line.AddRoot(&root);
     line.App()
         .add_option("-w,--want", want, "digital standards wanted at once")
@@ -47,12 +47,12 @@ int TunersMain(std::vector<std::string>& args) {
                                                   "DVBS, DVBS2, ATSC, ISDB, DTMB)");
     }
 
-    if (!PrepareBoard(root, answers, &error)) {
+    if (!session.PrepareBoard(root, answers, &error)) {
         std::fprintf(stderr, "systeminfo tuners: %s\n", error.c_str());
         return kFatalOrUsage;
     }
-    SendLibraryOutputToStderr();
-    EndFatalWithStatus();
+    session.SendLibraryOutputToStderr();
+    session.EndFatalWithStatus();
 
     // The table is what the start-up configuration builds, so build it the
     // same way.
@@ -75,7 +75,7 @@ int TunersMain(std::vector<std::string>& args) {
             if (si->GetDTVRouteEnumByString(known.first) == type) name = known.first;
         routes.emplace_back(entry.first, name);
     }
-    EndLibraryOutput();
+    session.EndLibraryOutput();
 
     if (json) {
         Json doc = Json::object();
@@ -90,24 +90,25 @@ int TunersMain(std::vector<std::string>& args) {
                 list.push_back(Json{{"route", idx}, {"standard", name}});
             doc["routes"] = std::move(list);
         }
-        std::fprintf(Out(), "%s\n", doc.dump(2).c_str());
+        std::fprintf(session.Out(), "%s\n", doc.dump(2).c_str());
     } else {
-        std::fprintf(Out(), "%zu tuner%s\n", table.size(), table.size() == 1 ? "" : "s");
+        std::fprintf(session.Out(), "%zu tuner%s\n", table.size(), table.size() == 1 ? "" : "s");
         for (size_t i = 0; i < table.size(); ++i) {
-            std::fprintf(Out(), "  tuner %zu:", i + 1);
-            for (const std::string& mode : table[i]) std::fprintf(Out(), " %s", mode.c_str());
-            std::fprintf(Out(), "\n");
+            std::fprintf(session.Out(), "  tuner %zu:", i + 1);
+            for (const std::string& mode : table[i])
+                std::fprintf(session.Out(), " %s", mode.c_str());
+            std::fprintf(session.Out(), "\n");
         }
         for (const auto& [idx, name] : routes)
-            std::fprintf(Out(), "route %d: %s\n", idx, name.c_str());
+            std::fprintf(session.Out(), "route %d: %s\n", idx, name.c_str());
         if (hasWant) {
             std::string list;
             for (const std::string& name : wanted) list += (list.empty() ? "" : ",") + name;
-            std::fprintf(Out(), "want %s: %s\n", list.empty() ? "(nothing)" : list.c_str(),
+            std::fprintf(session.Out(), "want %s: %s\n", list.empty() ? "(nothing)" : list.c_str(),
                          conflict ? "conflict" : "no conflict");
         }
     }
-    std::fflush(Out());
+    std::fflush(session.Out());
     delete si;
     return conflict ? kCheckFailed : kOk;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "IniWatch.h"
+#include "session/LookupWatch.h"
 
 namespace tool {
 namespace lint {
@@ -46,28 +46,9 @@ struct IniText {
 IniText ReadIniText(const std::string& realPath);
 std::string Lower(const std::string& s);
 
-// One lookup of a real start-up run and what the step noted about it.
-struct Read {
-    std::string file;  // board path of the dictionary; empty: none loaded
-    std::string key;   // as the step spells it
-    ini::Kind kind;
-    bool found = false;
-    std::string value;
-    bool defIsNull = false;
-    std::string defText;
-    long long def = 0;
-    size_t width = 0;  // bytes of the member it fills; 0: unknown
-    std::string fallback;
-    bool listEnd = false;
-    size_t listEntries = 0;  // a byte list filling that many entries; 0: none
-    int listBase = 0;
-    bool afterStartUp = false;  // made by a query after SetSystemInfo
-};
-struct Load {
-    std::string file;
-    bool loaded = false;
-    bool afterStartUp = false;
-};
+// The lookups and loads of a real start-up run, as the lookup watch saw them.
+using Read = WatchedRead;
+using Load = WatchedLoad;
 // Events in order; a fatal error ends the run after the event it follows.
 struct Run {
     std::vector<Read> reads;
@@ -81,9 +62,10 @@ struct Run {
     std::string fatalMessage;  // what the library wrote after the last event, before ASSERT FAIL
 };
 
-// Runs PreSetSystemInfo, SetSystemInfo and the later model queries under a
-// watcher, the library's stdout kept out of the tool's. Call once.
-Run WatchStartUp();
+// Runs PreSetSystemInfo, SetSystemInfo and the later model queries under the
+// watch (cleared first), the library's stdout kept out of the tool's. Call
+// once.
+Run WatchStartUp(LookupWatch& watch);
 
 // The (file, backup) pairs the start-up check keeps, learnt from the check
 // itself on a signed copy of the tree's INI files. Board paths.

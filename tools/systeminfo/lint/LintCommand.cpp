@@ -10,26 +10,26 @@
 namespace tool {
 namespace {
 
-int LintMain(std::vector<std::string>& args) {
+int LintMain(Session& session, std::vector<std::string>& args) {
     std::string root, error;
     BoardAnswers answers;
     bool json = false, notes = false, werror = false;
-    CommandLine line(kLintCommand);
+    CommandLine line(kLintCommand, session);
     line.AddRoot(&root);
     line.AddJson(&json);
     line.App().add_flag("-v,--notes", notes, "also print the notes");
     line.App().add_flag("--werror", werror, "warnings fail too (exit status 1)");
     line.AddBoardAnswers(&answers);
     if (int status = line.Parse(args); status >= 0) return status;
-    if (!PrepareBoard(root, answers, &error)) {
+    if (!session.PrepareBoard(root, answers, &error)) {
         std::fprintf(stderr, "systeminfo lint: %s\n", error.c_str());
         return kFatalOrUsage;
     }
 
-    const std::string userRoot = UserRoot();
+    const std::string userRoot = session.UserRoot();
     std::map<std::string, lint::IniText> texts;
     std::vector<lint::Finding> findings;
-    const lint::Run run = lint::WatchStartUp();
+    const lint::Run run = lint::WatchStartUp(session.Watch());
     lint::CheckFiles(userRoot, run, texts, &findings);
     lint::CheckReads(run, texts, &findings);
     std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {

@@ -29,24 +29,24 @@ using Json = nlohmann::ordered_json;
 const char* Name(const char* text) { return text != nullptr ? text : ""; }
 
 // The child's side: run the configuration and print what the page needs.
-int PrintRecords(const std::string& root, const BoardAnswers& answers) {
+int PrintRecords(Session& session, const std::string& root, const BoardAnswers& answers) {
     std::string error;
-    if (!PrepareBoard(root, answers, &error)) {
+    if (!session.PrepareBoard(root, answers, &error)) {
         std::fprintf(stderr, "systeminfo report: %s\n", error.c_str());
         return kFatalOrUsage;
     }
     sdkstub::Json calls;
-    SystemInfo* si = RunStartUp(true, &calls);  // a fatal error prints the calls so far
+    SystemInfo* si = session.RunStartUp(true, &calls);  // a fatal error prints the calls so far
     Json doc = RunDocument(calls, nullptr, 0);
     // Where each record member came from, as run --explain says it.
-    const std::vector<WatchedRead> reads = Watched().Reads();
+    const std::vector<WatchedRead> reads = session.Watch().Reads();
     Json sources = ExplainSources(calls, reads);
     for (size_t i = 0; i < doc["calls"].size() && i < sources.size(); ++i)
         doc["calls"][i]["sources"] = sources[i];
     doc["tuners"] = si->GetTunerModeTable();
     doc["names"] = Json{{"board", Name(si->GetBoardName())}};
-    std::fprintf(Out(), "%s\n", doc.dump().c_str());
-    std::fflush(Out());
+    std::fprintf(session.Out(), "%s\n", doc.dump().c_str());
+    std::fflush(session.Out());
     delete si;
     return kOk;
 }
@@ -86,11 +86,11 @@ bool WritePage(const std::string& path, const std::string& page, std::string* er
     return true;
 }
 
-int ReportMain(std::vector<std::string>& args) {
+int ReportMain(Session& session, std::vector<std::string>& args) {
     std::string root, diff, output, error;
     BoardAnswers answers;
     bool records = false;
-    CommandLine line(kReportCommand);
+    CommandLine line(kReportCommand, session);
     line.AddRoot(&root);
     line.App()
         .add_option("--diff", diff, "a second tree, drawn over the first")
@@ -106,7 +106,7 @@ int ReportMain(std::vector<std::string>& args) {
     if (records && (compare || toFile))
         return UsageError(kReportCommand, "--records prints one tree's records and no page");
     if (toFile && output.empty()) return UsageError(kReportCommand, "-o needs a file name");
-    if (records) return PrintRecords(root, answers);
+    if (records) return PrintRecords(session, root, answers);
 
     ReportTree a, b;
     a.root = root.empty() ? "/" : root;

@@ -90,11 +90,11 @@ struct Edit {
     std::string file, key, value;
 };
 
-class Session {
+class WorkingCopy {
 public:
-    Session(std::string root, std::string shown)
+    WorkingCopy(std::string root, std::string shown)
         : root_(std::move(root)), shown_(std::move(shown)) {}
-    ~Session() { RemoveWork(); }
+    ~WorkingCopy() { RemoveWork(); }
 
     bool MakeWork(std::string* error) {
         RemoveWork();
@@ -181,16 +181,16 @@ Json Parsed(const ChildResult& r, const char* what) {
 
 class Server {
 public:
-    Server(Session* session, std::string token, std::string nonce)
-        : session_(session), token_(std::move(token)), nonce_(std::move(nonce)) {}
+    Server(Session& session, WorkingCopy* copy, std::string token, std::string nonce)
+        : session_(session), copy_(copy), token_(std::move(token)), nonce_(std::move(nonce)) {}
 
     // The run, lint and diff documents of the working copy, made at once.
     Json Documents(bool run, bool lint, bool diff) {
-        const std::string& work = session_->Work();
+        const std::string& work = copy_->Work();
         Child children[3];
-        const std::vector<std::string> args[3] = {{"serve", "--records", "--root", work},
+        const std::vector<std::string> args[3] = {{"run", "--explain", "--json", "--root", work},
                                                   {"lint", "--json", "--root", work},
-                                                  {"diff", "--json", session_->Root(), work}};
+                                                  {"diff", "--json", copy_->Root(), work}};
         const bool wanted[3] = {run, lint, diff};
         for (int i = 0; i < 3; ++i)
             if (wanted[i])
@@ -207,7 +207,7 @@ public:
             Json doc = Parsed(r, names[i]);
             if (i == 0 && doc.is_object()) doc["library"] = r.err;
             if (i == 2 && doc.is_object() && doc.contains("b")) doc["b"]["root"] = "working copy";
-            MapPrefix(doc, work, session_->Shown());
+            MapPrefix(doc, work, copy_->Shown());
             out[names[i]] = std::move(doc);
         }
         out["pending"] = PendingJson();
@@ -216,7 +216,7 @@ public:
 
     Json PendingJson() {
         Json list = Json::array();
-        for (const Edit& e : session_->Pending())
+        for (const Edit& e : copy_->Pending())
             list.push_back(Json{{"file", e.file}, {"key", e.key}, {"value", e.value}});
         return list;
     }
@@ -245,11 +245,11 @@ public:
         }
         std::string why;
         // The tree and the working copy both: the file must be one of the tree's.
-        if (ConfinedFile(session_->Root(), file, &why).empty()) {
+        if (ConfinedFile(copy_->Root(), file, &why).empty()) {
             *answer = Json{{"error", why}};
             return 400;
         }
-        const std::string real = ConfinedFile(session_->Work(), file, &why);
+        const std::string real = ConfinedFile(copy_->Work(), file, &why);
         if (real.empty()) {
             *answer = Json{{"error", why}};
             return 400;
@@ -267,12 +267,12 @@ public:
             *answer = Json{{"error", "no key " + key + " in " + file}};
             return 400;
         }
-        if (!SetIn(session_->Work(), file, key, value)) {
+        if (!SetIn(copy_->Work(), file, key, value)) {
             *answer =
                 Json{{"error", "the edit was refused: the value would not read back as written"}};
             return 400;
         }
-        auto& pending = session_->Pending();
+        auto& pending = copy_->Pending();
         bool replaced = false;
         for (Edit& e : pending)
             if (e.file == file && Lower(e.key) == Lower(key)) e.value = value, replaced = true;
@@ -284,26 +284,26 @@ public:
     int Save(Json* answer) {
         Json saved = Json::array();
         std::vector<Edit> left;
-        for (const Edit& e : session_->Pending()) {
-            const bool ok = SetIn(session_->Root(), e.file, e.key, e.value);
+        for (const Edit& e : copy_->Pending()) {
+            const bool ok = SetIn(copy_->Root(), e.file, e.key, e.value);
             saved.push_back(
                 Json{{"file", e.file}, {"key", e.key}, {"value", e.value}, {"written", ok}});
             if (!ok) left.push_back(e);
         }
-        session_->Pending() = left;
+        copy_->Pending() = left;
         ChildResult check;
         std::string error;
         Json checkDoc;
-        if (RunSelf({"check", "--root", session_->Root()}, &check, &error)) {
+        if (RunSelf({"check", "--root", copy_->Root()}, &check, &error)) {
             checkDoc =
                 Json{{"status", check.status}, {"output", check.out}, {"library", check.err}};
-            MapPrefix(checkDoc, session_->Root(), session_->Shown());
+            MapPrefix(checkDoc, copy_->Root(), copy_->Shown());
         } else {
             checkDoc = Json{{"error", error}};
         }
         // The check may have repaired backups: the working copy starts again
         // from the tree once nothing is left pending.
-        if (left.empty() && !session_->MakeWork(&error)) {
+        if (left.empty() && !copy_->MakeWork(&error)) {
             *answer = Json{{"error", error}, {"saved", saved}, {"check", checkDoc}};
             return 500;
         }
@@ -315,8 +315,8 @@ public:
 
     int Revert(Json* answer) {
         std::string error;
-        session_->Pending().clear();
-        if (!session_->MakeWork(&error)) {
+        copy_->Pending().clear();
+        if (!copy_->MakeWork(&error)) {
             *answer = Json{{"error", error}};
             return 500;
         }
@@ -403,38 +403,29 @@ public:
 private:
     // The library's edit of a board path under root: text kept, trailer
     // refreshed, under the writer's lock.
-    static bool SetIn(const std::string& root, const std::string& file, const std::string& key,
-                      const std::string& value) {
-        SetBoardRoot(root);
+    bool SetIn(const std::string& root, const std::string& file, const std::string& key,
+               const std::string& value) {
+        session_.SetBoardRoot(root);
         std::string p = file, k = key, v = value;
         return SystemInfo::GetInstance()->IniSetStr(&p[0], &k[0], &v[0]) == 1;
     }
 
     std::mutex mutex_;  // one request at a time changes or runs the working copy
-    Session* session_;
+    Session& session_;
+    WorkingCopy* copy_;
     std::string token_, nonce_;
 };
 
-int ServeMain(std::vector<std::string>& args) {
+int ServeMain(Session& session, std::vector<std::string>& args) {
     std::string root;
     int port = 0;
-    bool records = false;
-    CommandLine line(kServeCommand);
+    CommandLine line(kServeCommand, session);
     line.AddRoot(&root);
     line.App()
         .add_option("-p,--port", port, "the port on 127.0.0.1 (default: any free one)")
         ->type_name("N")
         ->check(CLI::Range(0, 65535));
-    line.App().add_flag("--records", records, "")->group("");  // the server's own child runs
     if (int status = line.Parse(args); status >= 0) return status;
-    if (records) {
-        std::string error;
-        if (!PrepareBoard(root, BoardAnswers{}, &error)) {
-            std::fprintf(stderr, "systeminfo serve: %s\n", error.c_str());
-            return kFatalOrUsage;
-        }
-        return serve::PrintRunWithSources();
-    }
     if (root.empty()) return UsageError(kServeCommand, "needs --root DIR, the tree to edit");
     const std::string real = RealPath(root);
     if (real.empty() || real == "/")
@@ -454,13 +445,13 @@ int ServeMain(std::vector<std::string>& args) {
         std::fprintf(stderr, "systeminfo serve: the system's random source gives nothing\n");
         return kFatalOrUsage;
     }
-    SendLibraryOutputToStderr();
-    Session session(real, root);
-    if (!session.MakeWork(&error)) {
+    session.SendLibraryOutputToStderr();
+    WorkingCopy copy(real, root);
+    if (!copy.MakeWork(&error)) {
         std::fprintf(stderr, "systeminfo serve: %s\n", error.c_str());
         return kFatalOrUsage;
     }
-    Server server(&session, token, nonce);
+    Server server(session, &copy, token, nonce);
     httplib::Server http;
     http.set_payload_max_length(kMaxBody);
     http.set_keep_alive_max_count(20);
@@ -477,8 +468,8 @@ int ServeMain(std::vector<std::string>& args) {
         std::fprintf(stderr, "systeminfo serve: cannot listen on 127.0.0.1:%d\n", port);
         return kFatalOrUsage;
     }
-    std::fprintf(Out(), "http://127.0.0.1:%d/?token=%s\n", bound, token.c_str());
-    std::fflush(Out());
+    std::fprintf(session.Out(), "http://127.0.0.1:%d/?token=%s\n", bound, token.c_str());
+    std::fflush(session.Out());
 
     std::thread stopper([&http, stopSignals] {
         int signo = 0;
@@ -488,7 +479,7 @@ int ServeMain(std::vector<std::string>& args) {
     http.listen_after_bind();
     // listen ends only by stop(), from the signal thread.
     stopper.join();
-    session.RemoveWork();
+    copy.RemoveWork();
     std::fprintf(stderr, "systeminfo serve: stopped; the working copy is removed\n");
     return kOk;
 }

@@ -17,7 +17,8 @@ std::string Lower(const char* s) {
 
 }  // namespace
 
-void LookupLog::Loaded(const char* boardPath, const dictionary* d, const std::vector<int>& lines) {
+void LookupWatch::Loaded(const char* boardPath, const dictionary* d,
+                         const std::vector<int>& lines) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (d != nullptr) {
         // A dictionary freed and another made at its address: the new one counts.
@@ -28,13 +29,14 @@ void LookupLog::Loaded(const char* boardPath, const dictionary* d, const std::ve
             }
         files_.push_back(File{d, boardPath != nullptr ? boardPath : "", lines});
     }
-    loads_.push_back(
-        WatchedLoad{boardPath != nullptr ? boardPath : "", d != nullptr, sdkstub::Calls().size()});
+    loads_.push_back(WatchedLoad{boardPath != nullptr ? boardPath : "", d != nullptr, afterStartUp_,
+                                 sdkstub::Calls().size(), events_});
     last_ = Last::kLoad;
     ++events_;
+    if (onEvent_) onEvent_(nullptr);
 }
 
-void LookupLog::Looked(const ini::Lookup& l) {
+void LookupWatch::Looked(const ini::Lookup& l) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (l.key == nullptr) return;
     WatchedRead r;
@@ -45,7 +47,10 @@ void LookupLog::Looked(const ini::Lookup& l) {
     r.defIsNull = l.kind == ini::Kind::kString && l.defText == nullptr;
     if (l.defText != nullptr) r.defText = l.defText;
     r.def = l.def;
+    r.inDictionary = l.dict != nullptr;
+    r.afterStartUp = afterStartUp_;
     r.call = sdkstub::Calls().size();
+    r.event = events_;
     for (const File& f : files_) {
         if (f.dict != l.dict) continue;
         r.file = f.path;
@@ -59,35 +64,73 @@ void LookupLog::Looked(const ini::Lookup& l) {
         break;
     }
     reads_.push_back(std::move(r));
+    lastOfThread_[std::this_thread::get_id()] = reads_.size() - 1;
     last_ = Last::kRead;
     ++events_;
+    if (onEvent_) onEvent_(&reads_.back());
 }
 
 template <class Change>
-void LookupLog::AmendLast(Change change) {
+void LookupWatch::AmendLast(Change change) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!reads_.empty()) change(reads_.back());
+    auto it = lastOfThread_.find(std::this_thread::get_id());
+    if (it != lastOfThread_.end()) change(reads_[it->second]);
 }
 
-void LookupLog::StoredIn(size_t bytes) {
+void LookupWatch::StoredIn(size_t bytes) {
     AmendLast([&](WatchedRead& r) { r.width = bytes; });
 }
-void LookupLog::FallsBackTo(const char* what) {
+void LookupWatch::FallsBackTo(const char* what) {
     AmendLast([&](WatchedRead& r) { r.fallback = what != nullptr ? what : ""; });
 }
-void LookupLog::EndsList() {
+void LookupWatch::EndsList() {
     AmendLast([](WatchedRead& r) { r.listEnd = true; });
 }
-void LookupLog::FillsByteList(size_t entries, int) {
-    AmendLast([&](WatchedRead& r) { r.listEntries = entries; });
+void LookupWatch::FillsByteList(size_t entries, int base) {
+    AmendLast([&](WatchedRead& r) {
+        r.listEntries = entries;
+        r.listBase = base;
+    });
 }
 
-void LookupLog::Mark() {
+void LookupWatch::Start() { ini::SetWatcher(this); }
+
+void LookupWatch::Stop() {
+    if (ini::CurrentWatcher() == this) ini::SetWatcher(nullptr);
+}
+
+void LookupWatch::Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.clear();
+    reads_.clear();
+    loads_.clear();
+    lastOfThread_.clear();
+    last_ = Last::kNone;
+    mark_ = events_ = 0;
+    afterStartUp_ = false;
+}
+
+void LookupWatch::OnEvent(std::function<void(const WatchedRead*)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onEvent_ = std::move(hook);
+}
+
+void LookupWatch::StartUpDone() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    afterStartUp_ = true;
+}
+
+bool LookupWatch::AfterStartUp() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return afterStartUp_;
+}
+
+void LookupWatch::Mark() {
     std::lock_guard<std::mutex> lock(mutex_);
     mark_ = events_;
 }
 
-std::optional<FailingPlace> LookupLog::LastPlace() {
+std::optional<FailingPlace> LookupWatch::LastPlace() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (events_ == mark_ || last_ == Last::kNone) return std::nullopt;
     FailingPlace p;
@@ -117,17 +160,15 @@ std::optional<FailingPlace> LookupLog::LastPlace() {
     return p;
 }
 
-std::vector<WatchedRead> LookupLog::Reads() {
+std::vector<WatchedRead> LookupWatch::Reads() {
     std::lock_guard<std::mutex> lock(mutex_);
     return reads_;
 }
 
-LookupLog& Watched() {
-    static LookupLog* log = new LookupLog;  // outlives every lookup, exit included
-    return *log;
+std::vector<WatchedLoad> LookupWatch::Loads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loads_;
 }
-
-void WatchLookups() { ini::SetWatcher(&Watched()); }
 
 std::string PlaceText(const FailingPlace& p) {
     auto at = [](const std::string& file, int line) {

@@ -1,12 +1,10 @@
-// The start-up run and the start-up check as the lint watches them.
+// The start-up run and the start-up check as lint watches them.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "IniAccess.h"
 #include "SystemInfo.h"
@@ -97,90 +95,6 @@ private:
     int savedErr_ = -1;
 };
 
-class Recorder : public ini::Watcher {
-public:
-    Recorder(Run* run, CapturedStdout* output) : run_(run), output_(output) {}
-
-    void Loaded(const char* boardPath, const dictionary* d, const std::vector<int>&) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (d != nullptr) files_[d] = boardPath;
-        run_->loads.push_back(Load{boardPath, d != nullptr, afterStartUp_});
-        run_->last = Run::Last::kLoad;
-        run_->lastIndex = run_->loads.size() - 1;
-        lastMark_ = output_->Mark();
-    }
-
-    void Looked(const ini::Lookup& l) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (l.dict == nullptr || l.key == nullptr) return;  // no file to point at
-        Read r;
-        auto it = files_.find(l.dict);
-        if (it != files_.end()) r.file = it->second;
-        r.key = l.key;
-        r.kind = l.kind;
-        r.found = l.value != nullptr;
-        if (r.found) r.value = l.value;
-        r.defIsNull = l.kind == ini::Kind::kString && l.defText == nullptr;
-        if (l.defText != nullptr) r.defText = l.defText;
-        r.def = l.def;
-        r.afterStartUp = afterStartUp_;
-        run_->reads.push_back(r);
-        run_->last = Run::Last::kRead;
-        run_->lastIndex = run_->reads.size() - 1;
-        lastMark_ = output_->Mark();
-        lastOfThread_[std::this_thread::get_id()] = run_->reads.size() - 1;
-    }
-
-    void StoredIn(size_t bytes) override {
-        AmendLast([&](Read& r) { r.width = bytes; });
-    }
-    void FallsBackTo(const char* what) override {
-        AmendLast([&](Read& r) { r.fallback = what != nullptr ? what : ""; });
-    }
-    void EndsList() override {
-        AmendLast([](Read& r) { r.listEnd = true; });
-    }
-    void FillsByteList(size_t entries, int base) override {
-        AmendLast([&](Read& r) {
-            r.listEntries = entries;
-            r.listBase = base;
-        });
-    }
-
-    // The output written since the last load or lookup: a fatal error's own message.
-    std::string OutputSinceLast() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return output_->TextSince(lastMark_);
-    }
-
-    bool AfterStartUp() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return afterStartUp_;
-    }
-
-    void StartUpDone() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        afterStartUp_ = true;
-    }
-
-private:
-    // A note describes the lookup its thread made last.
-    template <class Change>
-    void AmendLast(Change change) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = lastOfThread_.find(std::this_thread::get_id());
-        if (it != lastOfThread_.end()) change(run_->reads[it->second]);
-    }
-
-    std::mutex mutex_;
-    Run* run_;
-    CapturedStdout* output_;
-    long lastMark_ = 0;
-    std::map<const dictionary*, std::string> files_;
-    std::map<std::thread::id, size_t> lastOfThread_;
-    bool afterStartUp_ = false;
-};
-
 void CopyIniFiles(const std::string& from, const std::string& to) {
     std::error_code ec;
     for (const std::string& boardPath : IniFilesOfTree(from)) {
@@ -192,17 +106,21 @@ void CopyIniFiles(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-Run WatchStartUp() {
+Run WatchStartUp(LookupWatch& watch) {
     Run run;
     CapturedStdout captured;
-    Recorder recorder(&run, &captured);
+    long lastMark = 0;  // where the output had come to at the last load or lookup
+    watch.Clear();
+    watch.OnEvent([&](const WatchedRead* r) {
+        if (r == nullptr || r->inDictionary) lastMark = captured.Mark();
+    });
     SystemInfo_SetFatalHandler(ThrowFatal);
-    ini::SetWatcher(&recorder);
+    watch.Start();
     try {
         SystemInfo* si = SystemInfo::GetInstance();
         si->PreSetSystemInfo();
         si->SetSystemInfo();
-        recorder.StartUpDone();
+        watch.StartUpDone();
         // Queries other components make later read more of the model INI.
         si->GetFacIrHeadCode0();
         si->GetFacIrHeadCode1();
@@ -217,18 +135,39 @@ Run WatchStartUp() {
         si->GetModuleParameter_int("lint:probe", &value, 0);
     } catch (const FatalStop& stop) {
         run.fatal = true;
-        run.fatalAfterStartUp = recorder.AfterStartUp();
+        run.fatalAfterStartUp = watch.AfterStartUp();
         run.fatalSignature = stop.signature;
         run.fatalLine = stop.line;
-        run.fatalMessage = recorder.OutputSinceLast();
+        run.fatalMessage = captured.TextSince(lastMark);
         // What the end of the sequence would have released.
         std::free(SysIniBlock.m_pPanelName);
         SysIniBlock.m_pPanelName = nullptr;
         std::free(SysIniBlock.pHDCPFileName);
         SysIniBlock.pHDCPFileName = nullptr;
     }
-    ini::SetWatcher(nullptr);
+    watch.Stop();
+    watch.OnEvent(nullptr);
     SystemInfo_SetFatalHandler(nullptr);
+
+    // Lookups outside any loaded file point at nothing lint can name.
+    size_t lastEvent = 0;
+    for (const Read& r : watch.Reads()) {
+        if (!r.inDictionary) continue;
+        run.reads.push_back(r);
+        if (run.last == Run::Last::kNone || r.event >= lastEvent) {
+            run.last = Run::Last::kRead;
+            run.lastIndex = run.reads.size() - 1;
+            lastEvent = r.event;
+        }
+    }
+    run.loads = watch.Loads();
+    for (size_t i = 0; i < run.loads.size(); ++i) {
+        if (run.last == Run::Last::kNone || run.loads[i].event >= lastEvent) {
+            run.last = Run::Last::kLoad;
+            run.lastIndex = i;
+            lastEvent = run.loads[i].event;
+        }
+    }
     return run;
 }
 
