@@ -139,6 +139,13 @@ protected:
 TEST_F(ServeTest, RefusesRequestsWithoutTheTokenOrFromElsewhere) {
     const std::string good = "/api/pending?token=" + token_;
     const std::string wrong = std::string(token_.size(), token_[0] == 'a' ? 'b' : 'a');
+    // The token with one byte changed: a compare that kept only some bytes'
+    // difference would take it.
+    auto changedAt = [this](size_t i) {
+        std::string t = token_;
+        t[i] = t[i] == 'a' ? 'b' : 'a';
+        return t;
+    };
     struct Case {
         const char* what;
         std::string path;
@@ -149,6 +156,9 @@ TEST_F(ServeTest, RefusesRequestsWithoutTheTokenOrFromElsewhere) {
         {"wrong token", "/api/pending?token=" + wrong, {}, 403},
         {"wrong header token", "/api/pending", {{"X-Token", wrong}}, 403},
         {"short token", "/api/pending?token=" + token_.substr(1), {}, 403},
+        {"first byte changed", "/api/pending?token=" + changedAt(0), {}, 403},
+        {"middle byte changed", "/api/pending?token=" + changedAt(token_.size() / 2), {}, 403},
+        {"last byte changed", "/api/pending?token=" + changedAt(token_.size() - 1), {}, 403},
         {"foreign Host", good, {{"Host", "evil.example:" + std::to_string(port_)}}, 403},
         {"query token", good, {}, 200},
         {"header token", "/api/pending", {{"X-Token", token_}}, 200},
