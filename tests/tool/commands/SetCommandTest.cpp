@@ -106,6 +106,14 @@ TEST_F(ToolTest, SetThatDoesNotTakeExits1AndLeavesTheFile) {
     EXPECT_NE(missing.err.find("panel:noSuchKey was not written"), std::string::npos)
         << missing.err;
     EXPECT_EQ(board_.Read(panel), before);
+    // A value the library will not write (it would not load back as given).
+    SplitCommandResult refused =
+        Tool({"set", "--root", Root(), "panel", "panel:u32DutyPWM", "'a' \"b\" ;c"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(panel + ": panel:u32DutyPWM was not written"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(board_.Read(panel), before);
 
     // Selection by project id: the edit needs the identifier the set read.
     SetIniValue(board_, "/config/sys.ini", "select_model_via_project_id", "bEnabled", "1");
@@ -122,6 +130,22 @@ TEST_F(ToolTest, SetThatDoesNotTakeExits1AndLeavesTheFile) {
     EXPECT_EQ(withId.out,
               "/config/sys.ini: select_model_via_project_id:Model_2 = "
               "\"/config/model/other.ini\", checksum trailer valid\n");
+}
+
+// A file too short to hold a trailer takes the edit but cannot be signed:
+// set says so instead of "valid".
+TEST_F(ToolTest, SetSaysWhenTheTrailerDoesNotMatch) {
+    const std::string model = "/config/model/Customer_KR55.ini";
+    Root();
+    board_.Write(model, "[a]\nb = 1\n");
+    board_.Remove("/CustomerBackup/model/Customer_KR55.ini");
+    SplitCommandResult r = Tool({"set", "--root", Root(), "model", "a:b", "2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("systeminfo set: " + model + ": the checksum trailer does not match"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(board_.Read(model), "[a]\nb = 2\n");
 }
 
 // The value is written either way; only one that the member cannot hold
