@@ -30,6 +30,7 @@ const Edit kEdits[] = {
     {"a value set empty", "[s]\na = 7 ; c\n", "s:a", "", "[s]\na =  ; c\n"},
     {"quotes kept", "[s]\na = \"x y\" ; c\n", "s:a", "z", "[s]\na = \"z\" ; c\n"},
     {"comment characters quoted", "[s]\na = 1\n", "s:a", "x;y#z", "[s]\na = \"x;y#z\"\n"},
+    {"a hash alone quoted", "[s]\na = 1\n", "s:a", "x#z", "[s]\na = \"x#z\"\n"},
     {"blanks at the ends quoted", "[s]\na = 1\n", "s:a", " pad ", "[s]\na = \" pad \"\n"},
     {"a double quote takes single quotes", "[s]\na = 1\n", "s:a", "\"hi\" # there",
      "[s]\na = '\"hi\" # there'\n"},
