@@ -100,6 +100,10 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
     Edit(model, "AVSyncDelay ", "; AVSyncDelay ");
     // A keypad list with one item more than its eight levels.
     Edit(model, "A6, 00, 00}", "A6, 00, 00, 46}");
+    // A byte list item at the byte's top fits; one past it does not.
+    Edit(model, "94, B0, 00, 00}", "94, B0, FF, 00}");
+    Edit(model, "u8KeyCode_2                    = {00, 00,",
+         "u8KeyCode_2                    = {00, 100,");
     Sign(model, "/CustomerBackup/model/Customer_KR55.ini");
     // A customer DLC file with a line iniparser cannot read: the model's is used.
     board.Write("/Customer/DLC/DLC.ini", "[DLC_0]\n; " + std::string(1100, 'x') +
@@ -144,6 +148,8 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
          "MISC:AVSyncDelay is missing: the step takes its default 0"},
         {model, LineStarting(board.Read(model), "u8KeyCode_1"), "warning", "value",
          "u8KeyCode_1: 9 items for a member of 8: the last 1 are ignored"},
+        {model, LineStarting(board.Read(model), "u8KeyCode_2"), "warning", "value",
+         "u8KeyCode_2: item 2 (100) does not fit a byte: the SDK receives 0"},
         {"/Customer/DLC/DLC.ini", 3, "error", "syntax", "syntax error ('no value here')"},
         {"/config/pcmode/PcModeTimingTable.ini", LineStarting(pcmodeBefore, "#@CRC"), "error",
          "trailer", "restores /CustomerBackup/pcmode/PcModeTimingTable.ini over this file"},
