@@ -17,7 +17,8 @@ using namespace tooltest;
 namespace {
 
 TEST_F(ToolTest, UsageErrorsGiveReasonUsageAndStatus2) {
-    const std::string dir = testsupport::ExampleBoardDir();
+    // A copy: were a usage check of set to slip, set would write the tree.
+    const std::string dir = Root();
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"frobnicate"},
@@ -77,7 +78,8 @@ TEST_F(ToolTest, EveryCommandHasHelp) {
 // The identifier the set holds after start-up is 1 to 65534: the ends and a
 // word are usage errors, before anything reads the tree.
 TEST_F(ToolTest, ModelIndexOutsideItsRangeIsAUsageError) {
-    const std::string dir = testsupport::ExampleBoardDir();
+    // A copy: were the range check to slip, set would write the tree.
+    const std::string dir = Root();
     for (const char* command : {"check", "set"}) {
         for (const char* id : {"0", "65535", "abc"}) {
             SCOPED_TRACE(std::string(command) + " --project-id " + id);
