@@ -13,6 +13,13 @@ touch "$work/board.html"
 cd "$work" || exit 1
 
 fails=0
+# Whether COMPREPLY holds the word; no pipe, so no SIGPIPE under pipefail.
+holds() {
+    local word
+    for word in "${COMPREPLY[@]}"; do [[ $word == "$1" ]] && return 0; done
+    return 1
+}
+
 # expect "WORDS..." -- one or more words COMPREPLY must hold, or "!word" it must not
 expect() {
     local line=$1; shift
@@ -25,9 +32,9 @@ expect() {
     local want
     for want in "$@"; do
         if [[ $want == '!'* ]]; then
-            printf '%s\n' "${COMPREPLY[@]}" | grep -qxF -- "${want#!}" || continue
+            holds "${want#!}" || continue
         else
-            printf '%s\n' "${COMPREPLY[@]}" | grep -qxF -- "$want" && continue
+            holds "$want" && continue
         fi
         echo "FAIL: '$line' completes to [${COMPREPLY[*]}], wanted $want"
         fails=$((fails + 1))
