@@ -173,7 +173,8 @@ const std::vector<Row>& Rows() {
              b.MakeDir("/config/d.ini");
              return std::string("/config/d.ini");
          },
-         Op::kRefresh, false, 0, [](BoardTree& b) { EXPECT_TRUE(fs::is_directory(b.Path("/config/d.ini"))); }},
+         Op::kRefresh, false, 0,
+         [](BoardTree& b) { EXPECT_TRUE(fs::is_directory(b.Path("/config/d.ini"))); }},
         {"a folder is no file to check",
          [](BoardTree& b) {
              b.MakeDir("/config/d.ini");
@@ -186,7 +187,8 @@ const std::vector<Row>& Rows() {
              EXPECT_EQ(mkfifo(b.Path("/config/p.ini").c_str(), 0644), 0);
              return std::string("/config/p.ini");
          },
-         Op::kRefresh, false, 0, [](BoardTree& b) { EXPECT_TRUE(fs::is_fifo(b.Path("/config/p.ini"))); }},
+         Op::kRefresh, false, 0,
+         [](BoardTree& b) { EXPECT_TRUE(fs::is_fifo(b.Path("/config/p.ini"))); }},
         {"a FIFO is refused without waiting for a writer (check)",
          [](BoardTree& b) {
              b.MakeDir("/config");
@@ -200,13 +202,14 @@ const std::vector<Row>& Rows() {
              EXPECT_EQ(mkfifo(b.Path("/config/p.ini").c_str(), 0644), 0);
              return std::string("/config/p.ini");
          },
-         Op::kEdit, false, 0, [](BoardTree& b) { EXPECT_TRUE(fs::is_fifo(b.Path("/config/p.ini"))); }},
+         Op::kEdit, false, 0,
+         [](BoardTree& b) { EXPECT_TRUE(fs::is_fifo(b.Path("/config/p.ini"))); }},
         {"\"..\" leading out of the root is a missing file",
          [](BoardTree& b) {
              b.Write("/config/f.ini", kText);
              std::ofstream(b.Root() + "-outside.ini") << kText;
-             const std::string up = "/config/../../" + fs::path(b.Root()).filename().string() +
-                                    "-outside.ini";
+             const std::string up =
+                 "/config/../../" + fs::path(b.Root()).filename().string() + "-outside.ini";
              return up;
          },
          Op::kRefresh, false, 0,
@@ -230,6 +233,14 @@ const std::vector<Row>& Rows() {
              EXPECT_EQ(text, kText);
              fs::remove(b.Root() + "-outside.ini");
          }},
+        {"a link leading out of the root fails the check",
+         [](BoardTree& b) {
+             std::ofstream(b.Root() + "-outside.ini") << Signed(kText);
+             b.MakeDir("/config");
+             fs::create_symlink(b.Root() + "-outside.ini", b.Path("/config/f.ini"));
+             return std::string("/config/f.ini");
+         },
+         Op::kCheck, false, 0, [](BoardTree& b) { fs::remove(b.Root() + "-outside.ini"); }},
         {"a relative path starting with \"-\" is taken under the root",
          [](BoardTree& b) {
              b.Write("/-f.ini", kText);
@@ -354,8 +365,8 @@ TEST_F(OneWriterTest, LeftoversOfACutAreRemovedByTheNextRewrite) {
     EXPECT_FALSE(ReplaceFileAtomically(path, "cut\n"));
     SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
     ASSERT_EQ(Hidden(board.Path("/config")).size(), 1u);
-    EXPECT_TRUE(IsWriterTempName(fs::path(Hidden(board.Path("/config"))[0]).filename().string(),
-                                 "f.ini"));
+    EXPECT_TRUE(
+        IsWriterTempName(fs::path(Hidden(board.Path("/config"))[0]).filename().string(), "f.ini"));
     board.Write("/config/.f.ini.new", "old leftover\n");
     board.Write("/config/.g.ini.new", "another file's\n");
     EXPECT_TRUE(ReplaceFileAtomically(path, "whole\n"));

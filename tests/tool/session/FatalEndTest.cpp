@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -98,6 +99,17 @@ TEST_F(ToolTest, EveryCommandOnABrokenTreeEndsWithItsStatus) {
                                   SetIniValue(b, matrix, "ColorSpace", "tSDTVYuv2rgb",
                                               "{662, ZZ, 0}");
                               }};
+    // Panel INI and backup are links to a valid panel INI outside the tree.
+    BoardTree outside;
+    const Damage linkedOut = {
+        "panel INI and its backup linked out of the tree", [&](const BoardTree& b) {
+            const std::string target = outside.Write("/panel.ini", b.Read(panel));
+            for (const std::string& p :
+                 {panel, std::string("/CustomerBackup/panel/PNL_KR55_1920x1080.ini")}) {
+                b.Remove(p);
+                std::filesystem::create_symlink(target, b.Path(p));
+            }
+        }};
     struct Case {
         const Damage* damage;
         std::vector<std::string> args;  // ROOT: the broken tree
@@ -136,6 +148,15 @@ TEST_F(ToolTest, EveryCommandOnABrokenTreeEndsWithItsStatus) {
          "value: 2000\n"},
         {&valueList, {"tuners", "--root", "ROOT", "--want", "DVBT"}, 2, badList},
         {&valueList, {"diff", example, "ROOT"}, 2, badList},
+        {&linkedOut,
+         {"run", "--root", "ROOT", "--json"},
+         2,
+         testsupport::FatalLine("void SystemInfo::LoadIniFile()", 6269)},
+        {&linkedOut,
+         {"check", "--root", "ROOT"},
+         2,
+         testsupport::FatalLine("VAPI_BOOL SystemInfo::CheckIniCS()", 1161)},
+        {&linkedOut, {"crc", "check", "--root", "ROOT", panel}, 1, panel + ": missing\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.damage->what) + ": " + testing::PrintToString(c.args));
