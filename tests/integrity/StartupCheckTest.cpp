@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "BoardTree.h"
 #include "FatalTest.h"
 #include "IniAccess.h"
@@ -148,6 +148,36 @@ TEST_F(StartupCheckTest, TwoRepairsEachWithTheirOwnPaths) {
     EXPECT_EQ(trace, (std::vector<std::string>{
                          Copy("/CustomerBackup/DLC/DLC.ini", "/config/DLC/DLC.ini"), "sync",
                          Copy("/config/panel/A.ini", "/CustomerBackup/panel/A.ini"), "sync"}));
+}
+
+// An edit lands on the copy's destination between the check and the copy
+// and makes it valid: the repair leaves it, in either direction.
+TEST_F(StartupCheckTest, DestinationMadeValidMeanwhileIsNotOverwritten) {
+    static std::string g_destination, g_side;
+    static int g_races;
+    const std::string newer = Signed("[DLC]\nvalue = 2\n");
+    for (bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "restore" : "back up");
+        WriteSet(modelText);
+        const std::string destination =
+            restore ? "/config/DLC/DLC.ini" : "/CustomerBackup/DLC/DLC.ini";
+        Damage(destination);
+        g_destination = board.Path(destination);
+        g_races = 0;
+        g_side = board.Write("/side.ini", newer);
+        SetAtomicWriteRaceHookForTest([](const std::string& realPath) {
+            if (realPath != g_destination || g_races++ > 0) return;
+            std::rename(g_side.c_str(), realPath.c_str());
+        });
+        Load();
+        EXPECT_EQ(si->CheckIniCS(), 1);
+        SetAtomicWriteRaceHookForTest(nullptr);
+        EXPECT_GE(g_races, 1);  // the edit did land in between
+        EXPECT_EQ(board.Read(destination), newer);
+        iniparser_freedict(si->m_pSysIni);
+        iniparser_freedict(si->m_pModelIni);
+        si->m_pSysIni = si->m_pModelIni = nullptr;
+    }
 }
 
 TEST_F(StartupCheckTest, BothDamagedIsFatal) {
