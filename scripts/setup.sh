@@ -20,8 +20,9 @@ build_pkgs=(g++ cmake make libiniparser-dev nlohmann-json3-dev libcli11-dev libc
             pkg-config help2man)
 # libclang-rt-dev holds clang's sanitizer and fuzzer runtimes, which clang
 # only recommends; valgrind runs the tool under memcheck; chromium renders the
-# report page in its test; pkg-config builds the pkg-config consumer.
-test_pkgs=(libgtest-dev googletest libbenchmark-dev clang libclang-rt-dev valgrind chromium
+# report page in its test; pkg-config builds the pkg-config consumer; eslint
+# lints the serve page's script.
+test_pkgs=(libgtest-dev googletest libbenchmark-dev clang libclang-rt-dev valgrind chromium eslint
            pkg-config)
 arm_pkgs=(g++-arm-linux-gnueabihf qemu-user libiniparser-dev:armhf libgtest-dev:armhf)
 

@@ -1,0 +1,21 @@
+# Writes a C++ source holding files as NUL-terminated char arrays, one per
+# file, named after it (index.html: kIndexHtml). Run as a script:
+#   cmake -DOUTPUT=F.cpp -DHEADER=H.h -DNAMESPACE=a::b -DINPUT_DIR=D -DFILES=x.html,y.js -P EmbedFiles.cmake
+string(REPLACE "," ";" files "${FILES}")
+set(text "// Generated from ${INPUT_DIR} by cmake/EmbedFiles.cmake: edit those files.\n")
+string(APPEND text "#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\n")
+foreach(file ${files})
+  string(REGEX MATCHALL "[A-Za-z0-9]+" words "${file}")
+  set(name k)
+  foreach(word ${words})
+    string(SUBSTRING "${word}" 0 1 first)
+    string(SUBSTRING "${word}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    string(APPEND name "${first}${rest}")
+  endforeach()
+  file(READ "${INPUT_DIR}/${file}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND text "\nextern const char ${name}[] = {\n    ${bytes}'\\0'};\n")
+endforeach()
+string(APPEND text "\n}  // namespace ${NAMESPACE}\n")
+file(WRITE "${OUTPUT}" "${text}")
