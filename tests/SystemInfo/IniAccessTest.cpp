@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "BoardTree.h"
 #include "IniAccess.h"
-
-#include <sys/stat.h>
 
 namespace {
 
 class IniAccessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        board.Write("/config/t.ini",
-                    "[tuner]\nnum = 0x10\nneg = -1\noct = 010\nflag = yes\noff = 0\nword = maybe\n");
+        board.Write(
+            "/config/t.ini",
+            "[tuner]\nnum = 0x10\nneg = -1\noct = 010\nflag = yes\noff = 0\nword = maybe\n");
         d = ini::Load("/config/t.ini");
         ASSERT_NE(d, nullptr);
     }
@@ -65,6 +68,7 @@ TEST_F(IniAccessTest, SetStringReplacesAValue) {
 }  // namespace
 
 #include "AtomicFile.h"
+#include "SyncRecord.h"
 
 namespace {
 
@@ -92,7 +96,8 @@ TEST_P(AtomicFileTest, InterruptedReplacementLeavesOldOrNewFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStage, AtomicFileTest,
-                         ::testing::Values(AtomicWriteStage::kAfterCreate, AtomicWriteStage::kMidWrite,
+                         ::testing::Values(AtomicWriteStage::kAfterCreate,
+                                           AtomicWriteStage::kMidWrite,
                                            AtomicWriteStage::kBeforeRename,
                                            AtomicWriteStage::kAfterRename));
 
@@ -105,6 +110,32 @@ TEST(AtomicFileTest, KeepsPermissionBitsAndFailsInAMissingFolder) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(ReplaceFileAtomically(board.Path("/nowhere/p.ini"), "y\n"));
+}
+
+// The new bytes are on the disk before the rename makes them the file: a cut
+// right after the rename must not leave an empty or short file.
+TEST(AtomicFileTest, NewBytesAreFlushedBeforeTheRename) {
+    testsupport::BoardTree board;
+    const std::string path = board.Write("/config/f.ini", "old\n");
+    const std::string bytes = "new contents, longer than the old ones\n";
+    SetAtomicWriteObserverForTest([](AtomicWriteStage stage, const std::string& realPath) {
+        if (stage == AtomicWriteStage::kAfterRename) synctest::Mark("renamed", realPath);
+    });
+    synctest::Start();
+    const bool ok = ReplaceFileAtomically(path, bytes);
+    const std::vector<synctest::Event> events = synctest::Stop();
+    SetAtomicWriteObserverForTest(nullptr);
+    ASSERT_TRUE(ok);
+    auto renamed = std::find_if(events.begin(), events.end(),
+                                [](const synctest::Event& e) { return e.what == "renamed"; });
+    ASSERT_NE(renamed, events.end());
+    EXPECT_TRUE(std::any_of(events.begin(), renamed,
+                            [&](const synctest::Event& e) {
+                                return e.what != "renamed" && e.dev == renamed->dev &&
+                                       e.ino == renamed->ino &&
+                                       e.size == static_cast<off_t>(bytes.size());
+                            }))
+        << "no flush of the new file's " << bytes.size() << " bytes before the rename";
 }
 
 }  // namespace
