@@ -18,6 +18,8 @@ namespace {
 using seams::g_interrupt;
 using seams::g_observer;
 using seams::g_race;
+std::atomic<bool> g_dryRun{false};
+std::atomic<WriteListener> g_listener{nullptr};
 
 constexpr const char kTempInfix[] = ".tmp-";
 constexpr size_t kTempRandom = 6;  // mkostemp's XXXXXX
@@ -330,12 +332,38 @@ Outcome Attempt(int dirFd, const std::string& path, const std::string& base, boo
     return Outcome::kDone;
 }
 
+// A rewrite in a dry run: the file read and the change asked, nothing
+// locked, removed or written.
+bool Pretend(const std::string& realPath, bool mayCreate,
+             const std::function<bool(const std::string*, std::string*)>& change,
+             std::string* error) {
+    std::string bytes, replacement;
+    const bool exists = ReadRegularFile(realPath, kMaxConfigFileSize, &bytes, error);
+    if (!exists && (!mayCreate || access(realPath.c_str(), F_OK) == 0 || errno != ENOENT))
+        return false;
+    if (!change(exists ? &bytes : nullptr, &replacement)) {
+        error->clear();
+        return false;
+    }
+    error->clear();
+    return true;
+}
+
 bool Rewrite(const std::string& realPath, bool mayCreate,
              const std::function<bool(const std::string*, std::string*)>& change,
              std::string* error) {
     std::string ignored;
     if (error == nullptr) error = &ignored;
     error->clear();
+    if (g_dryRun.load()) return Pretend(realPath, mayCreate, change, error);
+    std::string written;  // for the listener, when the rewrite changes the file
+    bool changes = false;
+    const auto noting = [&](const std::string* current, std::string* out) {
+        if (!change(current, out)) return false;
+        changes = current == nullptr || *out != *current;
+        if (changes) written = *out;
+        return true;
+    };
     if (realPath.empty()) {
         *error = Reason("cannot open", "\"\"", ENOENT);
         return false;
@@ -359,8 +387,10 @@ bool Rewrite(const std::string& realPath, bool mayCreate,
     RemoveLeftovers(dirFd.fd, base);
     // Once more when the file changed under a writer that does not lock.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        switch (Attempt(dirFd.fd, target, base, mayCreate, change, error)) {
+        switch (Attempt(dirFd.fd, target, base, mayCreate, noting, error)) {
             case Outcome::kDone:
+                if (WriteListener listener = g_listener.load(); listener && changes)
+                    listener(realPath, written);
                 return true;
             case Outcome::kFailed:
                 return false;
@@ -373,6 +403,10 @@ bool Rewrite(const std::string& realPath, bool mayCreate,
 }
 
 }  // namespace
+
+void SetWriterDryRun(bool on) { g_dryRun = on; }
+bool WriterDryRun() { return g_dryRun.load(); }
+void SetWriteListener(WriteListener listener) { g_listener = listener; }
 
 bool IsWriterTempName(const std::string& name, const std::string& targetName) {
     const std::string prefix = "." + targetName + kTempInfix;

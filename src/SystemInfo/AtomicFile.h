@@ -55,6 +55,18 @@ bool ReplaceFileAtomically(const std::string& realPath, const std::string& bytes
 bool ReplaceFileAtomically(const std::string& realPath, const std::string& bytes,
                            std::string* error);
 
+// Dry run: nothing reaches the disk. Every rewrite, copy and creation reads
+// the file and asks its change as usual, then reports success without
+// writing; the callers word what would have been done (WriterDryRun()).
+// The tool's read-only commands run so.
+void SetWriterDryRun(bool on);
+bool WriterDryRun();
+
+// Called after each rewrite that changed a file (none in a dry run) with the
+// path asked for and the bytes it left there; null to stop.
+using WriteListener = void (*)(const std::string& realPath, const std::string& bytes);
+void SetWriteListener(WriteListener listener);
+
 // Reads a whole regular file of at most maxSize bytes. A directory, FIFO,
 // device or socket is refused without waiting on it.
 bool ReadRegularFile(const std::string& realPath, size_t maxSize, std::string* bytes,

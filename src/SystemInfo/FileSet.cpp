@@ -1,7 +1,9 @@
 // The INI file set: sys.ini selects the model INI, which names the rest.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "BoardRoot.h"
 #include "Fatal.h"
 #include "IniAccess.h"
 #include "SystemInfo.h"
@@ -49,20 +51,25 @@ const char* RequiredPath(dictionary* model, const char* key, int line) {
 }
 
 // Loads a required file into field; fatal at line when it does not load.
-// A file of a kind with backups (1 to 5) damaged beyond loading whose backup
-// passes its check is first restored as the start-up check would restore
-// it, and loaded once more: the case the backups exist for.
-void LoadRequired(SystemInfo& si, dictionary*& field, const char* path, int line, int kind = 0) {
-    Replace(field, ini::Load(path));
-    if (field == nullptr && kind != 0 && integrity::RestoreFromBackup(si, path, kind))
-        field = ini::Load(path);
-    if (field == nullptr) FatalError(kLoadSig, line);
+// A file of a kind with backups (1 to 5) that was read whole and does not
+// parse, or is missing, is first restored from a backup that passes its
+// check and loads: the case the backups exist for. A file that could not be
+// read is no such case: it may be whole and newer than its backup.
+void LoadRequired(dictionary*& field, const char* path, int line, int kind = 0) {
+    ini::LoadFailure failure;
+    Replace(field, ini::Load(path, &failure));
+    if (field == nullptr && kind != 0) field = integrity::RestoreAndLoad(path, kind, failure);
+    if (field != nullptr) return;
+    if (failure.error != 0 && failure.error != ENOENT)
+        std::printf("ERROR: cannot read %s: %s\n", BoardPath(path).c_str(),
+                    std::strerror(failure.error));
+    FatalError(kLoadSig, line);
 }
 
 }  // namespace
 
 void SystemInfo::LoadIniFile() {
-    LoadRequired(*this, m_pSysIni, kSysIniPath, 6130);
+    LoadRequired(m_pSysIni, kSysIniPath, 6130);
 
     if (ini::GetBool(m_pSysIni, "select_model_via_project_id:bEnabled", 0) == 1) {
         U8 buf[2] = {0xFF, 0xFF};
@@ -89,32 +96,31 @@ void SystemInfo::LoadIniFile() {
         std::snprintf(key, sizeof key, "select_model_via_project_id:Model_%d", m_u16ProjectId);
         m_pModelIniName = ini::GetString(m_pSysIni, key, nullptr);
         if (m_pModelIniName == nullptr) FatalError(kLoadSig, 6204);
-        LoadRequired(*this, m_pModelIni, m_pModelIniName, 6206, 1);
+        LoadRequired(m_pModelIni, m_pModelIniName, 6206, 1);
     } else {
         m_pModelIniName = ini::GetString(m_pSysIni, "model:gModelName", nullptr);
         if (m_pModelIniName == nullptr) FatalError(kLoadSig, 6212);
-        LoadRequired(*this, m_pModelIni, m_pModelIniName, 6214, 1);
+        LoadRequired(m_pModelIni, m_pModelIniName, 6214, 1);
     }
 
     const char* panel = FactoryPanelPath(GetFactoryTestField_P());
     if (panel == nullptr) panel = RequiredPath(m_pModelIni, "panel:m_pPanelName", 6232);
-    LoadRequired(*this, m_pPanelIni, panel, 6269, 2);
+    LoadRequired(m_pPanelIni, panel, 6269, 2);
 
-    LoadRequired(*this, m_pBoardIni, RequiredPath(m_pModelIni, "board:m_pBoardName", 6274), 6276);
+    LoadRequired(m_pBoardIni, RequiredPath(m_pModelIni, "board:m_pBoardName", 6274), 6276);
 
     // The customer's own DLC and colour-matrix files win over the model's.
     Replace(m_pDlcIni, ini::Load(kCustomerDlcPath));
     if (m_pDlcIni == nullptr)
-        LoadRequired(*this, m_pDlcIni, RequiredPath(m_pModelIni, "DLC:m_pDLCName", 6283), 6285,
-                     3);
+        LoadRequired(m_pDlcIni, RequiredPath(m_pModelIni, "DLC:m_pDLCName", 6283), 6285, 3);
 
     Replace(m_pColorMatrixIni, ini::Load(kCustomerMatrixPath));
     if (m_pColorMatrixIni == nullptr)
-        LoadRequired(*this, m_pColorMatrixIni,
-                     RequiredPath(m_pModelIni, "ColorMatrix:MatrixName", 6293), 6295, 4);
+        LoadRequired(m_pColorMatrixIni, RequiredPath(m_pModelIni, "ColorMatrix:MatrixName", 6293),
+                     6295, 4);
 
-    LoadRequired(*this, m_pPcModeIni, RequiredPath(m_pModelIni, "PcModeTable:m_pPcModeTable", 6305),
-                 6307, 5);
+    LoadRequired(m_pPcModeIni, RequiredPath(m_pModelIni, "PcModeTable:m_pPcModeTable", 6305), 6307,
+                 5);
 
     m_u16SwingLevel = ini::GetIntAs<U16>(m_pModelIni, "PANEL_SWING_LEVEL:SWING_LEVEL", 250);
 }

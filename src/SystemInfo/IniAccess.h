@@ -15,6 +15,15 @@ namespace ini {
 // Loads a file given by its board path (resolved under the board root).
 dictionary* Load(const char* path);
 
+// Why a file gave no dictionary: error is the errno of opening or reading it
+// (ENOENT when it is missing); 0 when it was read whole and does not parse,
+// and bytes then holds what was read. Only the second is evidence of damage.
+struct LoadFailure {
+    int error = 0;
+    std::string bytes;
+};
+dictionary* Load(const char* path, LoadFailure* failure);
+
 const char* GetString(const dictionary* d, const char* key, const char* def);
 int GetInt(const dictionary* d, const char* key, int def);
 long GetLong(const dictionary* d, const char* key, long def);

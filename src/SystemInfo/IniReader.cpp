@@ -385,19 +385,22 @@ Reading Parse(const char* data, size_t size, bool withOccurrences) {
 
 namespace {
 
-// Reads the regular file open on fd whole; closes fd.
-bool ReadOpen(int fd, std::string* bytes, std::string* why) {
+// Reads the regular file open on fd whole; closes fd. *err gets the errno
+// of what failed (EISDIR or EINVAL for what is not a regular file, EFBIG
+// past the cap).
+bool ReadOpen(int fd, std::string* bytes, std::string* why, int* err = nullptr) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (why != nullptr) *why = "not a regular file";
+    auto fail = [&](int e, const std::string& reason) {
+        if (why != nullptr) *why = reason;
+        if (err != nullptr) *err = e;
         close(fd);
         return false;
-    }
-    if (static_cast<unsigned long long>(st.st_size) > kMaxConfigFileSize) {
-        if (why != nullptr) *why = "larger than " + std::to_string(kMaxConfigFileSize) + " bytes";
-        close(fd);
-        return false;
-    }
+    };
+    if (fstat(fd, &st) != 0) return fail(errno, std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "not a regular file");
+    if (static_cast<unsigned long long>(st.st_size) > kMaxConfigFileSize)
+        return fail(EFBIG, "larger than " + std::to_string(kMaxConfigFileSize) + " bytes");
     // The bytes it holds as fstat saw it, straight into place: files are
     // replaced by rename, never grown in place, so that is the whole file.
     bytes->resize(static_cast<size_t>(st.st_size));
@@ -407,9 +410,7 @@ bool ReadOpen(int fd, std::string* bytes, std::string* why) {
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            if (why != nullptr) *why = std::strerror(errno);
-            close(fd);
-            return false;
+            return fail(errno, std::strerror(errno));
         }
         have += static_cast<size_t>(got);
     }
@@ -446,22 +447,37 @@ std::string ProblemText(const std::string& realPath, const Reading& r) {
     return out;
 }
 
-dictionary* Load(const char* path) {
-    if (path == nullptr) return nullptr;
+dictionary* Load(const char* path) { return Load(path, nullptr); }
+
+dictionary* Load(const char* path, LoadFailure* failure) {
+    if (path == nullptr) {
+        if (failure != nullptr) *failure = LoadFailure{ENOENT, std::string()};
+        return nullptr;
+    }
     std::string real, why, bytes;
+    int err = 0;
     const int fd = OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &real);
     if (LoadHook hook = g_loadHook.load()) hook(real.c_str());
     Reading r;
-    if (fd < 0)
-        why = std::strerror(errno);
-    else if (ReadOpen(fd, &bytes, &why))
+    if (fd < 0) {
+        err = errno;
+        why = std::strerror(err);
+    } else if (ReadOpen(fd, &bytes, &why, &err)) {
         r = Parse(bytes.data(), bytes.size(), false);
+        // Memory running out while parsing says nothing about the file.
+        for (const Reading::Problem& p : r.problems)
+            if (p.what == "out of memory") err = ENOMEM;
+    }
     // The library's own words, on stderr as iniparser writes them.
     if (r.dict == nullptr) {
         const std::string text = r.problems.empty() ? "iniparser: cannot open " + real +
                                                           (why.empty() ? "" : ": " + why) + "\n"
                                                     : ProblemText(real, r);
         std::fputs(text.c_str(), stderr);
+        if (failure != nullptr) {
+            failure->error = err;
+            failure->bytes = err == 0 ? std::move(bytes) : std::string();
+        }
     }
     if (Watcher* w = CurrentWatcher()) w->Loaded(path, r.dict, r.lines);
     return r.dict;

@@ -62,7 +62,9 @@ bool CopyFile(const std::string& fromReal, const std::string& toReal, const Copy
             &error);
     }
     std::fflush(stdout);
-    if (ok) {
+    if (ok && WriterDryRun()) {
+        // Nothing was copied: the caller says what would have been.
+    } else if (ok) {
         // What cp -v says, so the log reads as it always did.
         std::printf("'%s' -> '%s'\n", fromReal.c_str(), toReal.c_str());
     } else if (!declined) {

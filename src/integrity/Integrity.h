@@ -7,6 +7,9 @@
 
 class SystemInfo;
 typedef struct _dictionary_ dictionary;
+namespace ini {
+struct LoadFailure;
+}
 
 namespace integrity {
 
@@ -51,10 +54,40 @@ Repair DecideRepair(bool fileValid, bool backupValid);
 // without "/" ends fatally with the line of `signature`.
 std::string BackupPath(const char* path, int kind);
 
-// Restores one file of the set (kind 1 to 5) that does not load from its
-// backup when the backup passes its check, as the start-up check restores:
-// same copy, message and flush. False, doing nothing, otherwise.
-bool RestoreFromBackup(SystemInfo& si, const char* path, int kind);
+// What reading a file for a repair showed. Only kDamaged (read whole, and
+// fails its trailer or does not parse) and kMissing are evidence a repair
+// may act on; kUnreadable is an error with its reason.
+struct Evidence {
+    enum State { kValid, kDamaged, kMissing, kUnreadable };
+    State state = kMissing;
+    int error = 0;      // errno when missing or unreadable
+    std::string what;   // kDamaged: "fails its check" or "does not load"
+    std::string bytes;  // kValid, kDamaged: the file as read
+    std::string real;   // the path read
+    // "is missing", "cannot be read (Input/output error)", ... for messages.
+    std::string Reason() const;
+};
+// Reads a board path whole and judges it: valid when it parses (and passes
+// its trailer, when withTrailer).
+Evidence Examine(const char* path, bool withTrailer);
+
+// Where the damaged bytes of the file whose backup is backupReal are kept:
+// one copy per file, replaced by the next.
+std::string DamagedCopyPath(const std::string& backupReal);
+
+// Replaces file (board path), seen missing or damaged, with its backup, seen
+// valid: a damaged file's bytes go to DamagedCopyPath first (nothing is
+// replaced when they cannot), and the copy is made only while both are
+// still what was seen. Logs where the damaged bytes are; in a dry run, only
+// says what the start-up would do. True when restored (or it would be).
+bool RestoreFile(const std::string& file, const std::string& backup, const Evidence& fileSeen,
+                 const Evidence& backupSeen);
+
+// The load-time restore of a file of the set (kind 1 to 5) that gave no
+// dictionary: only when it was read whole and does not parse, or is
+// missing, and its backup passes its check and loads. The dictionary of the
+// restored file (in a dry run, of the backup), or null with nothing copied.
+dictionary* RestoreAndLoad(const char* path, int kind, const ini::LoadFailure& failure);
 
 // One repair made by the start-up check (board paths).
 struct RepairDone {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AtomicFile.h"
 #include "BoardRoot.h"
 #include "Fatal.h"
 #include "IniAccess.h"
@@ -35,15 +36,22 @@ const char* KindFolder(int kind) {
     }
 }
 
-// The repair copy between two board paths. Under the destination's lock the
-// copy is made only while the source passes its check and the destination
-// does not: a concurrent edit or repair may have settled it already.
-void Copy(const std::string& from, const std::string& to) {
-    integrity::CopyFile(BoardPath(from.c_str()), BoardPath(to.c_str()),
-                        [](const std::string& source, const std::string* dest) {
-                            return trailer::Passes(source) &&
-                                   (dest == nullptr || !trailer::Passes(*dest));
-                        });
+// The back-up copy: only while the file is still what passed and the backup
+// still what was seen (a concurrent edit or repair may have settled it).
+void BackUp(const std::string& file, const std::string& backup, const integrity::Evidence& fileSeen,
+            const integrity::Evidence& backupSeen) {
+    const std::string from = BoardPath(file.c_str()), to = BoardPath(backup.c_str());
+    if (WriterDryRun()) {
+        std::printf("the start-up would back up %s to %s (the backup %s)\n", from.c_str(),
+                    to.c_str(), backupSeen.Reason().c_str());
+        return;
+    }
+    integrity::CopyFile(from, to, [&](const std::string& source, const std::string* dest) {
+        if (source != fileSeen.bytes) return false;
+        return backupSeen.state == integrity::Evidence::kMissing
+                   ? dest == nullptr
+                   : dest != nullptr && *dest == backupSeen.bytes;
+    });
 }
 
 // A file of the set and where its path comes from.
@@ -75,22 +83,6 @@ Repair DecideRepair(bool fileValid, bool backupValid) {
     return backupValid ? Repair::kRestore : Repair::kFatal;
 }
 
-bool RestoreFromBackup(SystemInfo& si, const char* path, int kind) {
-    if (path == nullptr || kind < 1 || kind > 5 || std::strchr(path, '/') == nullptr) return false;
-    const std::string backup = BackupPath(path, kind);
-    if (si.iniparser_CheckCS(backup.c_str()) != 1) return false;
-    // The file's own check is not asked: a damage early in a long file is
-    // often absorbed by the sum's resets, and a file that does not load is
-    // of no use whatever its trailer says.
-    const bool copied = CopyFile(BoardPath(backup.c_str()), BoardPath(path),
-                                 [](const std::string& source, const std::string* dest) {
-                                     return trailer::Passes(source) &&
-                                            (dest == nullptr || *dest != source);
-                                 });
-    SyncFiles();
-    return copied;
-}
-
 std::string BackupPath(const char* path, int kind) {
     const char* slash = std::strrchr(path, '/');
     if (slash == nullptr) FatalError(kBackupSig, 834);
@@ -115,22 +107,41 @@ void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
             backup = BackupPath(value, step.kind);
         }
 
-        bool fileValid = si.iniparser_CheckCS(file.c_str()) == 1;
-        bool backupValid = si.iniparser_CheckCS(backup.c_str()) == 1;
+        // Only what was read whole is judged: a file or backup that could not
+        // be read may be whole, and nothing is copied over it.
+        const Evidence fileSeen = Examine(file.c_str(), true);
+        const Evidence backupSeen =
+            step.fixedPath != nullptr ? fileSeen : Examine(backup.c_str(), true);
+        if (fileSeen.state == Evidence::kUnreadable) {
+            std::printf("ERROR: cannot read %s: %s; nothing is repaired.\n", fileSeen.real.c_str(),
+                        std::strerror(fileSeen.error));
+            FatalError(kCheckSig, step.damagedLine);
+        }
+        const bool fileValid = fileSeen.state == Evidence::kValid;
+        const bool backupValid = backupSeen.state == Evidence::kValid;
+        if (fileValid && backupSeen.state == Evidence::kUnreadable) {
+            std::printf("ERROR: cannot read %s: %s; it is not backed up.\n",
+                        backupSeen.real.c_str(), std::strerror(backupSeen.error));
+            continue;
+        }
         Repair action = DecideRepair(fileValid, backupValid);
         switch (action) {
             case Repair::kNone:
                 continue;
             case Repair::kFatal:
+                if (backupSeen.state == Evidence::kUnreadable)
+                    std::printf("ERROR: %s %s, and its backup %s %s; nothing is repaired.\n",
+                                fileSeen.real.c_str(), fileSeen.Reason().c_str(),
+                                backupSeen.real.c_str(), backupSeen.Reason().c_str());
                 FatalError(kCheckSig, step.damagedLine);
             case Repair::kRestore:
-                Copy(backup, file);
+                RestoreFile(file, backup, fileSeen, backupSeen);
                 break;
             case Repair::kBackUp:
-                Copy(file, backup);
+                BackUp(file, backup, fileSeen, backupSeen);
                 break;
         }
-        SyncFiles();
+        if (!WriterDryRun()) SyncFiles();
         if (done != nullptr) done->push_back({action, file, backup});
     }
 }
