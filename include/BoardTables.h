@@ -9,7 +9,7 @@
 
 // One HDMI input: its input-source value, the input-source value it pairs
 // with, and a flag.
-struct VAPI_PACKED BOARD_HDMI_MAP_t {
+struct SYSTEMINFO_PACKED BOARD_HDMI_MAP_t {
     U32 u32InputSource;
     U32 u32PairedInputSource;
     U32 u32Flag;

@@ -5,7 +5,7 @@
 #include "SystemInfoExport.h"
 #include "sdk/VapiTypes.h"
 
-struct VAPI_PACKED SysIniBlock_t {
+struct SYSTEMINFO_PACKED SysIniBlock_t {
     char* gModelName;
     char* m_pPanelName;
     U8 bPQUseDefaultValue;

@@ -274,8 +274,6 @@ struct VAPI_XC_DLC_init {
     U8 ucDlcDiffBase_H;
     U8 u8Reserved4[35];
 };
-// Byte holding the three flag bits (bit 0 bCGCCGainCtrl, 1 bEnableBLE, 2 bEnableWLE).
-constexpr size_t kVapiDlcFlagByteOffset = 185;
 #define VAPI_DLC_AT(member, pos) static_assert(offsetof(VAPI_XC_DLC_init, member) == (pos), #member)
 VAPI_DLC_AT(u32DLCVersionInfo, 92);
 VAPI_DLC_AT(tLumaCurve, 96);
@@ -387,14 +385,11 @@ static_assert(sizeof(VAPI_AUTO_NR_INIT_PARAM) == 10, "VAPI_AUTO_NR_INIT_PARAM is
 
 // ---- overdrive ----
 
-// Three channels of 1056 bytes. A second table fills only the first 272
-// bytes of each channel.
-constexpr size_t kOdChannelBytes = 1056;
-constexpr size_t kOdSecondChannelBytes = 272;
+// Three channels of 1056 bytes.
 struct OD_TABLE_t {
-    U8 u8Channel1[kOdChannelBytes];
-    U8 u8Channel2[kOdChannelBytes];
-    U8 u8Channel3[kOdChannelBytes];
+    U8 u8Channel1[1056];
+    U8 u8Channel2[1056];
+    U8 u8Channel3[1056];
 };
 static_assert(offsetof(OD_TABLE_t, u8Channel2) == 1056, "u8Channel2");
 static_assert(offsetof(OD_TABLE_t, u8Channel3) == 2112, "u8Channel3");

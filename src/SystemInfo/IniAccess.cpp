@@ -152,10 +152,14 @@ int GetBool(const dictionary* d, const char* key, int def) {
 
 }  // namespace ini
 
+#if !SYSTEMINFO_HAVE_INIPARSER_GETUNSIGNEDINT
 unsigned int iniparser_getunsignedint(const dictionary* d, const char* key, unsigned int notfound) {
     return ini::GetUnsigned(d, key, notfound);
 }
+#endif
 
+#if !SYSTEMINFO_HAVE_INIPARSER_SETSTRING
 int iniparser_setstring(dictionary* d, const char* key, const char* value) {
     return iniparser_set(d, key, value);
 }
+#endif

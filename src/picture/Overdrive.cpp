@@ -28,6 +28,12 @@ constexpr size_t kFlagsAt = 34;
 constexpr U8 kThreeChannels = 0x01;
 constexpr U8 kNoSecondTables = 0xFE;
 
+// A main table fills a whole channel of the SDK's record; a second table
+// only its first 272 bytes (the file's layout), the rest stays zero.
+constexpr size_t kOdChannelBytes = sizeof(OD_TABLE_t::u8Channel1);
+constexpr size_t kOdSecondChannelBytes = 272;
+static_assert(kOdSecondChannelBytes <= kOdChannelBytes, "a second table fits a channel");
+
 // Every block handed to the SDK, which may keep the pointer: never released,
 // and listed here so that they stay reachable (no leak reported).
 std::vector<const OD_TABLE_t*>& HandedOver() {

@@ -6,11 +6,13 @@
 #       tool runs, and a CMake consumer, a pkg-config consumer and
 #       examples/startup build and run, all with no LD_LIBRARY_PATH.
 #   check.sh vendor-sdk BUILD VENDOR_BUILD [TOOLCHAIN_FILE]
-#       a stand-in vendor SDK made from BUILD's substitutes (headers and
-#       libraries only); VENDOR_BUILD configured against it: the library, the
-#       tool and the example build without the project's SDK headers, the
-#       install holds no substitute, a CMake and a pkg-config consumer build
-#       against it and run on the stand-in's libraries.
+#       a stand-in vendor SDK made from BUILD's substitutes: their libraries
+#       and only the declarations a vendor SDK provides (README), none of the
+#       substitutes' own; VENDOR_BUILD configured against it: the library and
+#       the example build without the project's SDK headers, no tool (the SDK
+#       records nothing), the install holds no substitute, a CMake and a
+#       pkg-config consumer build against it and run on the stand-in's
+#       libraries.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 src=$PWD
@@ -89,12 +91,15 @@ package)
 vendor-sdk)
     sdk=$work/sdk
     cmake --install "$build" --prefix "$sdk" --component sdk-substitute >/dev/null
+    # The substitutes' own headers are no vendor's.
+    rm -r "$sdk/include/systeminfo/sdkstub" "$sdk/include/systeminfo/KeypadHookLog.h"
     others=$(find "$sdk" -type f ! -path "$sdk/include/*" ! -path "$sdk/lib/*.so")
     [ -z "$others" ] || fail "the stand-in SDK holds more than headers and libraries: $others"
     cmake -S . -B "$vendor_build" "${cross[@]}" -DSYSTEMINFO_SDK_DIR="$sdk" \
         -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
     cmake --build "$vendor_build" -j "$jobs"
-    [ -x "$vendor_build/tools/systeminfo/systeminfo" ] || fail "no tool against the stand-in SDK"
+    [ ! -e "$vendor_build/tools/systeminfo/systeminfo" ] || fail "a tool against an SDK that records nothing"
+    [ -f "$vendor_build/libsysteminfo.so" ] || fail "no library against the stand-in SDK"
     [ -x "$vendor_build/examples/startup/example_startup" ] || fail "no example against the stand-in SDK"
     if grep -qE -- "-I$src/include( |\")|-I$src/platform" "$vendor_build/compile_commands.json"; then
         fail "compiled with the project's SDK headers"

@@ -11,6 +11,9 @@ const char kParserSig[] =
     "VAPI_BOOL SystemInfo::ParserDCLCurve(VAPI_XC_DLC_init*, const char*, "
     "E_VAPI_DLC_PURE_INIT_CURVE)";
 const std::string kFormatError = "WRONG DCL TABLE FORMAT FROM INI FILE\n\n";
+// The record's byte holding the three flag bits (bit 0 bCGCCGainCtrl, 1
+// bEnableBLE, 2 bEnableWLE).
+constexpr size_t kDlcFlagByte = 185;
 
 std::string Curve(int n, int first = 0) {
     std::string s = "{";
@@ -139,9 +142,9 @@ TEST_F(DlcTest, TuningValuesAreTruncatedAndFlagsKeepTheirLowestBit) {
         expected.uwDlcBleStartPointTH = 4464;
         expected.ucDlcCurveMode = 44;
         expected.u8_L_L_D = 0x7f;
-        reinterpret_cast<U8*>(&expected)[kVapiDlcFlagByteOffset] = row.flagByte;
+        reinterpret_cast<U8*>(&expected)[kDlcFlagByte] = row.flagByte;
         EXPECT_EQ(std::memcmp(&r[0], &expected, sizeof expected), 0);
-        EXPECT_EQ(reinterpret_cast<const U8*>(&r[0])[kVapiDlcFlagByteOffset], row.flagByte);
+        EXPECT_EQ(reinterpret_cast<const U8*>(&r[0])[kDlcFlagByte], row.flagByte);
     }
 }
 

@@ -23,7 +23,7 @@ protected:
         std::vector<uint8_t> od(36, 0);
         od[32] = 1;
         od[34] = 2;
-        od.resize(36 + kOdChannelBytes, 0x33);
+        od.resize(36 + sizeof(OD_TABLE_t::u8Channel1), 0x33);
         board.WriteBytes("/config/od/od.bin", od);
     }
 };
