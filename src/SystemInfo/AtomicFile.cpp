@@ -13,6 +13,8 @@
 
 #include "TestSeams.h"
 
+namespace files {
+
 namespace {
 
 using seams::g_interrupt;
@@ -489,3 +491,5 @@ bool ReadRegularFile(const std::string& realPath, size_t maxSize, std::string* b
     }
     return true;
 }
+
+}  // namespace files

@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+namespace files {
+
 // Stages at which a test can make the replacement stop as a power cut would
 // (the temporary file is left behind, the call reports failure).
 enum class AtomicWriteStage {
@@ -93,3 +95,5 @@ void SetAtomicWriteObserverForTest(AtomicWriteObserver observer);
 // that it is unchanged (null to stop); a test changes the file there.
 using AtomicWriteRaceHook = void (*)(const std::string& realPath);
 void SetAtomicWriteRaceHookForTest(AtomicWriteRaceHook hook);
+
+}  // namespace files

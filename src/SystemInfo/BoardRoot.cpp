@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace files {
+
 namespace {
 
 // The path an existing file has with its links and ".." resolved: the
@@ -144,3 +146,5 @@ std::FILE* OpenBoardRegularFile(const char* path, const char* mode) {
     if (f == nullptr) close(fd);
     return f;
 }
+
+}  // namespace files

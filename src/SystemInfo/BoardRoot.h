@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+namespace files {
+
 // Resolves a board path under the board root (SYSTEMINFO_ROOT; unset or
 // empty is "/"), so the target sees exactly its own paths; null becomes "".
 // With a root other than "/" the root is also a fence: a relative path is
@@ -21,3 +23,5 @@ int OpenBoardFile(const char* path, int flags, std::string* real);
 // fopen of a board path for reading, refusing anything but a regular file
 // (null with errno set), fenced as OpenBoardFile.
 std::FILE* OpenBoardRegularFile(const char* path, const char* mode);
+
+}  // namespace files

@@ -16,7 +16,7 @@ const char kFacBoot[] = "FAC_BOOT=";
 // file cannot be read.
 bool ReadCmdLine(char (&buf)[1024]) {
     std::memset(buf, 0, sizeof buf);
-    std::FILE* f = OpenBoardRegularFile("/proc/cmdline", "r");
+    std::FILE* f = files::OpenBoardRegularFile("/proc/cmdline", "r");
     if (f == nullptr) return false;
     if (std::fgets(buf, sizeof buf, f) == nullptr) buf[0] = '\0';
     std::fclose(f);

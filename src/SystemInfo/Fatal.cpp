@@ -12,7 +12,7 @@ std::atomic<SystemInfoFatalHandler> g_handler{nullptr};
 
 void SystemInfo_SetFatalHandler(SystemInfoFatalHandler handler) { g_handler = handler; }
 
-void FatalError(const char* signature, int line) {
+void systeminfo::FatalError(const char* signature, int line) {
     std::printf("ASSERT FAIL: %s %s %d\n", "./src/SystemInfo", signature, line);
     std::fflush(stdout);
     if (SystemInfoFatalHandler handler = g_handler.load()) handler(signature, line);

@@ -46,7 +46,7 @@ void Replace(dictionary*& field, dictionary* loaded) {
 // The path of a required key of the model INI; fatal at line when missing.
 const char* RequiredPath(dictionary* model, const char* key, int line) {
     const char* path = ini::GetString(model, key, nullptr);
-    if (path == nullptr) FatalError(kLoadSig, line);
+    if (path == nullptr) systeminfo::FatalError(kLoadSig, line);
     return path;
 }
 
@@ -61,9 +61,9 @@ void LoadRequired(dictionary*& field, const char* path, int line, int kind = 0) 
     if (field == nullptr && kind != 0) field = integrity::RestoreAndLoad(path, kind, failure);
     if (field != nullptr) return;
     if (failure.error != 0 && failure.error != ENOENT)
-        std::printf("ERROR: cannot read %s: %s\n", BoardPath(path).c_str(),
+        std::printf("ERROR: cannot read %s: %s\n", files::BoardPath(path).c_str(),
                     std::strerror(failure.error));
-    FatalError(kLoadSig, line);
+    systeminfo::FatalError(kLoadSig, line);
 }
 
 }  // namespace
@@ -77,17 +77,17 @@ void SystemInfo::LoadIniFile() {
         const U16 maxIndex =
             ini::GetIntAs<U16>(m_pSysIni, "select_model_via_project_id:MAX_MODEL_INDEX", -1);
         Ivapi_storage_factory_config* storage = Ivapi_storage_factory_config::GetInstance();
-        if (storage == nullptr) FatalError(kLoadSig, 6154);
+        if (storage == nullptr) systeminfo::FatalError(kLoadSig, 6154);
 
         const U32 primary =
             ini::GetUnsigned(m_pSysIni, "select_model_via_project_id:project_id_spi_addr", 0);
-        if (!ReadProjectId(storage, primary, buf)) FatalError(kLoadSig, 6167);
+        if (!ReadProjectId(storage, primary, buf)) systeminfo::FatalError(kLoadSig, 6167);
         m_u16ProjectId = ProjectIdOf(buf);
 
         if (m_u16ProjectId == 0 || m_u16ProjectId > maxIndex) {
             const U32 backup = ini::GetUnsigned(
                 m_pSysIni, "select_model_via_project_id:project_id_backup_spi_addr", 0);
-            if (!ReadProjectId(storage, backup, buf)) FatalError(kLoadSig, 6185);
+            if (!ReadProjectId(storage, backup, buf)) systeminfo::FatalError(kLoadSig, 6185);
             m_u16ProjectId = ProjectIdOf(buf);
             if (m_u16ProjectId > maxIndex) m_u16ProjectId = 1;
         }
@@ -95,11 +95,11 @@ void SystemInfo::LoadIniFile() {
         char key[64] = {};
         std::snprintf(key, sizeof key, "select_model_via_project_id:Model_%d", m_u16ProjectId);
         m_pModelIniName = ini::GetString(m_pSysIni, key, nullptr);
-        if (m_pModelIniName == nullptr) FatalError(kLoadSig, 6204);
+        if (m_pModelIniName == nullptr) systeminfo::FatalError(kLoadSig, 6204);
         LoadRequired(m_pModelIni, m_pModelIniName, 6206, 1);
     } else {
         m_pModelIniName = ini::GetString(m_pSysIni, "model:gModelName", nullptr);
-        if (m_pModelIniName == nullptr) FatalError(kLoadSig, 6212);
+        if (m_pModelIniName == nullptr) systeminfo::FatalError(kLoadSig, 6212);
         LoadRequired(m_pModelIni, m_pModelIniName, 6214, 1);
     }
 

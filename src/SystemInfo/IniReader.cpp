@@ -399,8 +399,8 @@ bool ReadOpen(int fd, std::string* bytes, std::string* why, int* err = nullptr) 
     if (fstat(fd, &st) != 0) return fail(errno, std::strerror(errno));
     if (!S_ISREG(st.st_mode))
         return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "not a regular file");
-    if (static_cast<unsigned long long>(st.st_size) > kMaxConfigFileSize)
-        return fail(EFBIG, "larger than " + std::to_string(kMaxConfigFileSize) + " bytes");
+    if (static_cast<unsigned long long>(st.st_size) > files::kMaxConfigFileSize)
+        return fail(EFBIG, "larger than " + std::to_string(files::kMaxConfigFileSize) + " bytes");
     // The bytes it holds as fstat saw it, straight into place: files are
     // replaced by rename, never grown in place, so that is the whole file.
     bytes->resize(static_cast<size_t>(st.st_size));
@@ -456,7 +456,7 @@ dictionary* Load(const char* path, LoadFailure* failure) {
     }
     std::string real, why, bytes;
     int err = 0;
-    const int fd = OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &real);
+    const int fd = files::OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &real);
     if (LoadHook hook = g_loadHook.load()) hook(real.c_str());
     Reading r;
     if (fd < 0) {

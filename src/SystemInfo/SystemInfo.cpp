@@ -19,14 +19,16 @@ const int kCompileFlags[] = {5, 6, 7, 15, 16, 17, 18, 21, 23, 25, 31, 28, 32, 29
 SystemInfo* SystemInfo::GetInstance() {
     if (m_pInstance == nullptr) {
         m_pInstance = new (std::nothrow) SystemInfo();
-        if (m_pInstance == nullptr) FatalError("static SystemInfo* SystemInfo::GetInstance()", 528);
+        if (m_pInstance == nullptr)
+            systeminfo::FatalError("static SystemInfo* SystemInfo::GetInstance()", 528);
     }
     return m_pInstance;
 }
 
 SystemInfo::SystemInfo() {
     for (int flag : kCompileFlags) {
-        if (vapi_system::SetCompileFlag(flag) != 1) FatalError("SystemInfo::SystemInfo()", 377);
+        if (vapi_system::SetCompileFlag(flag) != 1)
+            systeminfo::FatalError("SystemInfo::SystemInfo()", 377);
     }
     m_pstVideoWinInfo_SCART_RGB = nullptr;
 }

@@ -90,7 +90,7 @@ char* CopyText(const dictionary* d, const char* key, char* held, int line) {
     if (v == nullptr) return held;
     size_t len = std::strlen(v);
     char* copy = static_cast<char*>(std::calloc(len + 1, 1));
-    if (copy == nullptr) FatalError(kPreLoadSig, line);
+    if (copy == nullptr) systeminfo::FatalError(kPreLoadSig, line);
     std::memcpy(copy, v, len);
     std::free(held);  // a copy from an earlier run not yet released
     return copy;
@@ -99,17 +99,17 @@ char* CopyText(const dictionary* d, const char* key, char* held, int line) {
 }  // namespace
 
 VAPI_BOOL SystemInfo::PreLoadSystemIni() {
-    if (m_pSysIni == nullptr) FatalError(kPreLoadSig, 1265);
+    if (m_pSysIni == nullptr) systeminfo::FatalError(kPreLoadSig, 1265);
     if (m_pModelIniName == nullptr) {
         std::puts("ERROR: The model name is empty.");
-        FatalError(kPreLoadSig, 1271);
+        systeminfo::FatalError(kPreLoadSig, 1271);
     }
 
     // The EEPROM type is a board matter kept in sys.ini.
     int eepromType = ini::GetInt(m_pSysIni, "eeprom:TypeID", -1);
     if (eepromType != -1) vapi_syscfg_fetch::Set_Eeprom_Type(static_cast<U8>(eepromType));
 
-    if (m_pModelIni == nullptr) FatalError(kPreLoadSig, 1299);
+    if (m_pModelIni == nullptr) systeminfo::FatalError(kPreLoadSig, 1299);
     SysIniBlock.gModelName = nullptr;
 
     SysIniBlock.m_pPanelName =
@@ -124,12 +124,13 @@ VAPI_BOOL SystemInfo::PreLoadSystemIni() {
     Fill(m_pModelIni, kScreenColours);
 
     const char* pqPath = ini::GetString(m_pModelIni, "panel:PQBinPathName", nullptr);
-    if (pqPath == nullptr) FatalError(kPreLoadSig, 1445);
-    if (std::strlen(pqPath) >= sizeof SysIniBlock.PQBinPathName) FatalError(kPreLoadSig, 1449);
+    if (pqPath == nullptr) systeminfo::FatalError(kPreLoadSig, 1445);
+    if (std::strlen(pqPath) >= sizeof SysIniBlock.PQBinPathName)
+        systeminfo::FatalError(kPreLoadSig, 1449);
     std::memset(SysIniBlock.PQBinPathName, 0, sizeof SysIniBlock.PQBinPathName);
     std::strcpy(SysIniBlock.PQBinPathName, pqPath);
 
-    if (m_pPanelIni == nullptr) FatalError(kPreLoadSig, 1454);
+    if (m_pPanelIni == nullptr) systeminfo::FatalError(kPreLoadSig, 1454);
     std::memset(SysIniBlock.PanelName, 0, sizeof SysIniBlock.PanelName);
     if (const char* name = ini::GetString(m_pPanelIni, "panel:m_pPanelName", nullptr))
         std::strncpy(SysIniBlock.PanelName, name, sizeof SysIniBlock.PanelName - 1);
@@ -151,11 +152,11 @@ void SystemInfo::CheckVersionAndSetDefaultValue(IniType type) {
         case E_INI_TYPE_COLOR_MATRIX: d = m_pColorMatrixIni; break;
         default:
             std::printf("Wrong FillNewStructDefaultValue type(type = %d)!\n", static_cast<int>(type));
-            FatalError(kSig, 310);
+            systeminfo::FatalError(kSig, 310);
     }
     if (d == nullptr) {
         std::puts("Can not open ini file. ");
-        FatalError(kSig, 316);
+        systeminfo::FatalError(kSig, 316);
     }
     // Files older than the current record version 1 get its defaults.
     if (ini::GetInt(d, "IniVersion:Ver", -1) < 1) FillNewStructDefaultValue(type, 1);
@@ -168,18 +169,18 @@ void SystemInfo::FillNewStructDefaultValue(IniType type, int version) {
         case E_INI_TYPE_DLC: SetDCLIniDefaultValue(version); return;
         default:
             std::printf("Wrong FillNewStructDefaultValue type(type = %d)!\n", static_cast<int>(type));
-            FatalError("void SystemInfo::FillNewStructDefaultValue(IniType, int)", 260);
+            systeminfo::FatalError("void SystemInfo::FillNewStructDefaultValue(IniType, int)", 260);
     }
 }
 
 // No older record version is supported: a model INI without one stops here.
 void SystemInfo::SetSystemIniDefaultValue(int version) {
     std::printf("Wrong SetSystemIniDefaultValue (ver = %d)!\n", version);
-    FatalError("void SystemInfo::SetSystemIniDefaultValue(int)", 201);
+    systeminfo::FatalError("void SystemInfo::SetSystemIniDefaultValue(int)", 201);
 }
 
 void SystemInfo::SetPanelIniDefaultValue(int) {}
 
 void SystemInfo::SetDCLIniDefaultValue(int) {
-    FatalError("void SystemInfo::SetDCLIniDefaultValue(int)", 238);
+    systeminfo::FatalError("void SystemInfo::SetDCLIniDefaultValue(int)", 238);
 }

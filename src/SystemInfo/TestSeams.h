@@ -13,9 +13,9 @@
 
 namespace seams {
 
-extern std::atomic<AtomicWriteStage> g_interrupt;
-extern std::atomic<AtomicWriteObserver> g_observer;
-extern std::atomic<AtomicWriteRaceHook> g_race;
+extern std::atomic<files::AtomicWriteStage> g_interrupt;
+extern std::atomic<files::AtomicWriteObserver> g_observer;
+extern std::atomic<files::AtomicWriteRaceHook> g_race;
 extern std::atomic<ini::LoadHook> g_loadHook;
 extern std::atomic<std::vector<std::string>*> g_trace;
 

@@ -23,10 +23,10 @@ namespace {
 // that any process may call the getters. Fatal at sysLine / modelLine.
 dictionary* LoadModelIni(const char* signature, int sysLine, int modelLine) {
     dictionary* sys = ini::Load("/config/sys.ini");
-    if (sys == nullptr) FatalError(signature, sysLine);
+    if (sys == nullptr) systeminfo::FatalError(signature, sysLine);
     dictionary* model = ini::Load(ini::GetString(sys, "model:gModelName", nullptr));
     iniparser_freedict(sys);
-    if (model == nullptr) FatalError(signature, modelLine);
+    if (model == nullptr) systeminfo::FatalError(signature, modelLine);
     return model;
 }
 
@@ -69,12 +69,12 @@ VAPI_BOOL SystemInfo::IniGetStr(const char* key, VAPI_U16 capacity, char* out) {
     const char* value = ini::GetString(model, key, nullptr);
     if (value == nullptr) {
         std::puts("ERROR: The panel name is empty.");
-        FatalError(kSig, 4372);
+        systeminfo::FatalError(kSig, 4372);
     }
     size_t len = std::strlen(value);
     if (len + 1 > capacity) {
         std::puts("IniGetStrCallBack : the length of output string is not enough.");
-        FatalError(kSig, 4380);
+        systeminfo::FatalError(kSig, 4380);
     }
     std::memset(out, 0, capacity);
     std::memcpy(out, value, len + 1);
@@ -87,12 +87,12 @@ VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
         std::puts("ERROR: the parameter of IniSetStr fuction is NULL");
         return 0;
     }
-    const std::string realPath = BoardPath(path);
+    const std::string realPath = files::BoardPath(path);
     // Read, edited and replaced under the writer's lock: an edit running
     // beside this one cannot be lost between the read and the replacement.
     bool read = false;
     std::string error;
-    const bool written = RewriteFile(
+    const bool written = files::RewriteFile(
         realPath,
         [&](const std::string& bytes, std::string* replacementOut) {
             read = true;
@@ -170,7 +170,7 @@ void SystemInfo::ParserStringToArray(const char* text, std::vector<std::string*>
         try {
             token = new std::string(body, start, end - start);
         } catch (const std::bad_alloc&) {
-            FatalError(__PRETTY_FUNCTION__, 7071);
+            systeminfo::FatalError(__PRETTY_FUNCTION__, 7071);
         }
         out.push_back(token);
         pos = end;
@@ -178,7 +178,8 @@ void SystemInfo::ParserStringToArray(const char* text, std::vector<std::string*>
 }
 
 VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* out) {
-    if (dict == nullptr || key == nullptr || out == nullptr) FatalError(kU8ArraySig, 1491);
+    if (dict == nullptr || key == nullptr || out == nullptr)
+        systeminfo::FatalError(kU8ArraySig, 1491);
     std::memset(out, 0, size);
     const char* p = ini::GetString(dict, key, nullptr);
     if (p == nullptr) return 0;
@@ -186,7 +187,7 @@ VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* 
     while (*p == ' ') ++p;
     if (*p != '{') {
         std::puts("ERROR: Wrong volumn curve table in ini file :: 1 ");
-        FatalError(kU8ArraySig, 1522);
+        systeminfo::FatalError(kU8ArraySig, 1522);
     }
     ++p;
     while (*p == ' ') ++p;
@@ -196,11 +197,11 @@ VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* 
         if (*p == '}') return 1;
         if (*p == '\0') {
             std::puts("ERROR: Wrong volumn curve table in ini file :: 5");
-            FatalError(kU8ArraySig, 1635);
+            systeminfo::FatalError(kU8ArraySig, 1635);
         }
         if (!std::isdigit(static_cast<unsigned char>(*p))) {
             std::printf("ERROR: Wrong volumn curve table in ini file ::  2 - %c  \n", *p);
-            FatalError(kU8ArraySig, 1542);
+            systeminfo::FatalError(kU8ArraySig, 1542);
         }
 
         // At most 9 characters per number; a longer one cannot be a byte.
@@ -218,12 +219,12 @@ VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* 
                 ++place;
                 if (*p == 'x' && place >= 4) {
                     std::puts("ERROR: Wrong volumn curve table in ini file ::  3 ");
-                    FatalError(kU8ArraySig, 1564);
+                    systeminfo::FatalError(kU8ArraySig, 1564);
                 }
             }
             if (len == static_cast<int>(sizeof token) - 1) {
                 std::puts("ERROR: Wrong volumn curve table in ini file ::  3 ");
-                FatalError(kU8ArraySig, 1564);
+                systeminfo::FatalError(kU8ArraySig, 1564);
             }
             token[len++] = *p;
         }
@@ -238,7 +239,7 @@ VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* 
             if (digit >= 0) value = value * base + static_cast<unsigned>(digit);
         }
         // Too large for a byte, or one value more than the output holds.
-        if (value > 255 || index >= size) FatalError(kU8ArraySig, 1618);
+        if (value > 255 || index >= size) systeminfo::FatalError(kU8ArraySig, 1618);
         out[index++] = static_cast<U8>(value);
         while (*p == ' ') ++p;
     }

@@ -123,10 +123,10 @@ VAPI_BOOL SystemInfo::SetstVideoWinInfo_SCART_RGB() {
     if (m_pstVideoWinInfo_SCART_RGB != nullptr) return 1;
 
     auto** blocks = new (std::nothrow) ST_VAPI_VIDEO_WINDOW_INFO*[board::kScartRgbBlocks]();
-    if (blocks == nullptr) FatalError(kSignature, kScartRgbArrayAllocLine);
+    if (blocks == nullptr) systeminfo::FatalError(kSignature, kScartRgbArrayAllocLine);
     for (int b = 0; b < board::kScartRgbBlocks; ++b) {
         blocks[b] = new (std::nothrow) ST_VAPI_VIDEO_WINDOW_INFO[board::kWindowBlockEntries];
-        if (blocks[b] == nullptr) FatalError(kSignature, kScartRgbBlockAllocLine);
+        if (blocks[b] == nullptr) systeminfo::FatalError(kSignature, kScartRgbBlockAllocLine);
         for (int e = 0; e < board::kWindowBlockEntries; ++e)
             blocks[b][e] = board::kVideoWindows.scartRgb[b][e];
     }

@@ -18,7 +18,7 @@ constexpr int kNoModelIniLine = 5745;
 // stays all zero.
 VAPI_BOOL SystemInfo::SetPictureModeCurve() {
     if (m_pPanelIni == nullptr)
-        FatalError("VAPI_BOOL SystemInfo::SetPictureModeCurve()", kNoPanelIniLine);
+        systeminfo::FatalError("VAPI_BOOL SystemInfo::SetPictureModeCurve()", kNoPanelIniLine);
     PictureModeCurve_t curves;
     iniparser_getU8array(m_pPanelIni, "picture_mode:contrast_curve[101]", kCurvePoints,
                          curves.contrast_curve);
@@ -42,7 +42,7 @@ VAPI_BOOL SystemInfo::SetPictureModeUseFacCurveFlag() {
 
 VAPI_BOOL SystemInfo::SetVolumeCurve() {
     if (m_pModelIni == nullptr)
-        FatalError("VAPI_BOOL SystemInfo::SetVolumeCurve()", kNoModelIniLine);
+        systeminfo::FatalError("VAPI_BOOL SystemInfo::SetVolumeCurve()", kNoModelIniLine);
     VolumeCurve_t curve;
     // Absent or unrecognised: 255, which the SDK tells apart from 0 and 1.
     curve.bEnabled = static_cast<U8>(ini::GetBool(m_pModelIni, "VolumeCurve:bEnabled", -1));

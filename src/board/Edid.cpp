@@ -40,7 +40,7 @@ enum class EdidFile { kOpenFailed, kShort, kRead };
 // Reads the first size bytes of a raw EDID image. Only the length is
 // checked; a short file leaves data as it was.
 EdidFile ReadEdidFile(const char* path, U8* data, size_t size) {
-    std::FILE* f = OpenBoardRegularFile(path, "r");
+    std::FILE* f = files::OpenBoardRegularFile(path, "r");
     if (f == nullptr) return EdidFile::kOpenFailed;
     U8 buffer[kHdmiEdidSize] = {};
     const size_t got = std::fread(buffer, 1, size, f);
@@ -68,7 +68,8 @@ bool HasText(const char* s) { return s != nullptr && s[0] != '\0'; }
 
 VAPI_BOOL SystemInfo::LoadHDMIEDIDInfo(HDMI_EDID_Info_t* info, void* dict, int index) {
     if (dict == nullptr || info == nullptr)
-        FatalError("VAPI_BOOL SystemInfo::LoadHDMIEDIDInfo(HDMI_EDID_Info_t*, void*, int)", 5318);
+        systeminfo::FatalError(
+            "VAPI_BOOL SystemInfo::LoadHDMIEDIDInfo(HDMI_EDID_Info_t*, void*, int)", 5318);
     if (index < 0 || index >= kHdmiPorts) {
         std::puts("Out of range!");
         return 0;
@@ -105,7 +106,8 @@ VAPI_BOOL SystemInfo::LoadHDMIEDIDInfo(HDMI_EDID_Info_t* info, void* dict, int i
 
 VAPI_BOOL SystemInfo::LoadVGAEDIDInfo(VGA_EDID_Info_t* info, void* dict) {
     if (dict == nullptr || info == nullptr)
-        FatalError("VAPI_BOOL SystemInfo::LoadVGAEDIDInfo(VGA_EDID_Info_t*, void*)", 5390);
+        systeminfo::FatalError("VAPI_BOOL SystemInfo::LoadVGAEDIDInfo(VGA_EDID_Info_t*, void*)",
+                               5390);
     const dictionary* d = static_cast<const dictionary*>(dict);
 
     info->bEDIDEnabled = Flag(d, "VGA_EDID:bEDIDEnabled");
@@ -130,7 +132,8 @@ VAPI_BOOL SystemInfo::LoadVGAEDIDInfo(VGA_EDID_Info_t* info, void* dict) {
 }
 
 VAPI_BOOL SystemInfo::SetHDMIEDIDInfoSet() {
-    if (m_pModelIni == nullptr) FatalError("VAPI_BOOL SystemInfo::SetHDMIEDIDInfoSet()", 5440);
+    if (m_pModelIni == nullptr)
+        systeminfo::FatalError("VAPI_BOOL SystemInfo::SetHDMIEDIDInfoSet()", 5440);
     HDMI_EDID_Info_t infos[kHdmiPorts];
     for (int i = 0; i < kHdmiPorts; ++i) {
         std::memset(&infos[i], 0, sizeof infos[i]);
@@ -143,7 +146,8 @@ VAPI_BOOL SystemInfo::SetHDMIEDIDInfoSet() {
 }
 
 VAPI_BOOL SystemInfo::SetVGAEDIDInfo() {
-    if (m_pModelIni == nullptr) FatalError("VAPI_BOOL SystemInfo::SetVGAEDIDInfo()", 5462);
+    if (m_pModelIni == nullptr)
+        systeminfo::FatalError("VAPI_BOOL SystemInfo::SetVGAEDIDInfo()", 5462);
     VGA_EDID_Info_t info;
     std::memset(&info, 0, sizeof info);
     if (!LoadVGAEDIDInfo(&info, m_pModelIni)) std::puts("Load VGA EDID ifno failed!");

@@ -90,22 +90,22 @@ VAPI_BOOL SystemInfo::qelLoadKEYPADInfo(SAR_KpdRegCfg_t* channels, int keypad) {
         ini::NoteByteList(kLevels, 16);
         if (list.empty()) {
             std::puts("Get KeyThreshold error!");
-            FatalError(kLoadSignature, 5590);
+            systeminfo::FatalError(kLoadSignature, 5590);
         }
         if (!qelParseHexSetToArray(&list[0], kLevels, ch.u8KeyThreshold)) {
             std::puts("Parse KeyThreshold error!");
-            FatalError(kLoadSignature, 5596);
+            systeminfo::FatalError(kLoadSignature, 5596);
         }
 
         list = ini::GetString(m_pModelIni, KeypadKey(keypad, "u8KeyCode", c).text, "");
         ini::NoteByteList(kLevels, 16);
         if (list.empty()) {
             std::puts("Get KeyCode error!");
-            FatalError(kLoadSignature, 5603);
+            systeminfo::FatalError(kLoadSignature, 5603);
         }
         if (!qelParseHexSetToArray(&list[0], kLevels, ch.u8KeyCode)) {
             std::puts("Parse KeyCode error!");
-            FatalError(kLoadSignature, 5609);
+            systeminfo::FatalError(kLoadSignature, 5609);
         }
     }
     return 1;

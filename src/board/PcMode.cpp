@@ -60,13 +60,13 @@ VAPI_BOOL SystemInfo::SetPcModeTimingTable() {
     const unsigned count = ini::GetIntAs<U8>(m_pPcModeIni, "TotalModeCount:Count", -1);
     if (count > kMaxModes) {
         std::puts("ERROR: too many pc mode table error.");
-        FatalError(kPcModeSignature, kTooManyModesLine);
+        systeminfo::FatalError(kPcModeSignature, kTooManyModesLine);
     }
     // Owned here so that a fatal end that leaves by an exception (a host's
     // handler) frees it too; the SDK copies the table during the call.
     std::unique_ptr<PcModeTimingTable_t[]> table(
         new (std::nothrow) PcModeTimingTable_t[count > 0 ? count : 1]);
-    if (table == nullptr) FatalError(kPcModeSignature, kModeAllocLine);
+    if (table == nullptr) systeminfo::FatalError(kPcModeSignature, kModeAllocLine);
     PcModeTimingTable_t* const modes = table.get();
     std::memset(static_cast<void*>(modes), 0, sizeof(PcModeTimingTable_t) * count);
 
@@ -76,7 +76,7 @@ VAPI_BOOL SystemInfo::SetPcModeTimingTable() {
         const unsigned resolution = static_cast<unsigned>(ini::GetInt(m_pPcModeIni, key, -1));
         if (resolution >= E_PCMODE_RESOLUTION_NUM) {
             std::puts("ERROR: ini resolution error.");
-            FatalError(kPcModeSignature, kResolutionLine);
+            systeminfo::FatalError(kPcModeSignature, kResolutionLine);
         }
         modes[i].resolution = static_cast<EN_PCMODE_RESOLUTION>(resolution);
         for (const ModeKey& k : kModeKeys) {

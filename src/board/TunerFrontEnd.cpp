@@ -77,8 +77,8 @@ VAPI_BOOL SystemInfo::LoadTunerPWMInfo(TunerPWMInfo* info) {
         // The record's model name is cleared once the record is filled.
         const char* name = SysIniBlock.gModelName != nullptr ? SysIniBlock.gModelName : "(null)";
         std::printf("ERROR: Load %s error.\n", name);
-        FatalError("VAPI_BOOL SystemInfo::LoadTunerPWMInfo(TunerPWMInfo*)",
-                   kLoadTunerPWMInfoNoModelLine);
+        systeminfo::FatalError("VAPI_BOOL SystemInfo::LoadTunerPWMInfo(TunerPWMInfo*)",
+                               kLoadTunerPWMInfoNoModelLine);
     }
     // The section is spelled "Tunner" in the model INI files.
     info->bPolPWM = static_cast<U8>(ini::GetBool(m_pModelIni, "Tunner:bPolPWM", 0));

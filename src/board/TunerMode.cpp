@@ -116,14 +116,15 @@ std::vector<std::vector<std::string>> SystemInfo::GetTunerModeTable() const {
 EN_DTV_TYPE SystemInfo::GetDTVRouteEnumByString(std::string name) const {
     for (const DtvName& n : kDtvNames)
         if (name == n.name) return n.type;
-    FatalError("EN_DTV_TYPE SystemInfo::GetDTVRouteEnumByString(std::string) const", 7291);
+    systeminfo::FatalError("EN_DTV_TYPE SystemInfo::GetDTVRouteEnumByString(std::string) const",
+                           7291);
 }
 
 EN_DTV_TYPE SystemInfo::GetDTVRouteEnumByRouteIndex(U8 routeIndex) const {
     const unsigned char mask = vapi_syscfg_fetch::GetRouteTVMode(routeIndex);
     for (const DtvMask& m : kDtvMasks)
         if (mask == m.mask) return m.type;
-    FatalError("EN_DTV_TYPE SystemInfo::GetDTVRouteEnumByRouteIndex(U8) const", 7330);
+    systeminfo::FatalError("EN_DTV_TYPE SystemInfo::GetDTVRouteEnumByRouteIndex(U8) const", 7330);
 }
 
 // First fit in request order, never revised: a request that another order

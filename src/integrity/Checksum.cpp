@@ -116,7 +116,7 @@ U16 SystemInfo::CalculateSimpleCS(const U8* data, long length) {
 VAPI_BOOL SystemInfo::iniparser_CheckCS(const char* path) {
     if (path == nullptr) return 0;
     // O_NONBLOCK: a FIFO must not hold the check; only a regular file counts.
-    Fd f{OpenBoardFile(path, O_RDONLY | O_NONBLOCK, nullptr)};
+    Fd f{files::OpenBoardFile(path, O_RDONLY | O_NONBLOCK, nullptr)};
     if (f.fd < 0) return 0;
     struct stat st;
     if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -158,8 +158,8 @@ VAPI_BOOL SystemInfo::iniparser_UpdateCS(const char* path) {
     // the lock keeps a concurrent edit from landing between read and write.
     std::string error;
     bool refreshed = false;
-    const bool ok = RewriteFile(
-        BoardPath(path),
+    const bool ok = files::RewriteFile(
+        files::BoardPath(path),
         [&](const std::string& bytes, std::string* out) {
             refreshed = trailer::Refreshed(bytes, out);
             return refreshed;

@@ -46,10 +46,10 @@ bool CopyFile(const std::string& fromReal, const std::string& toReal, const Copy
     // (a cut leaves a torn file the next start may not load), waits forever
     // on a FIFO, and takes a path starting with "-" as an option.
     std::string bytes, error;
-    bool ok = ReadRegularFile(fromReal, kMaxConfigFileSize, &bytes, &error);
+    bool ok = files::ReadRegularFile(fromReal, files::kMaxConfigFileSize, &bytes, &error);
     bool declined = false;
     if (ok) {
-        ok = RewriteOrCreateFile(
+        ok = files::RewriteOrCreateFile(
             toReal,
             [&](const std::string* current, std::string* out) {
                 if (wanted && !wanted(bytes, current)) {

@@ -17,7 +17,7 @@ constexpr const char kNullArgument[] =
 
 dictionary* LoadOrSay(const char* path) {
     dictionary* d = ini::Load(path);
-    if (d == nullptr) std::printf("ERROR: Load %s error.\n", BoardPath(path).c_str());
+    if (d == nullptr) std::printf("ERROR: Load %s error.\n", files::BoardPath(path).c_str());
     return d;
 }
 
@@ -46,7 +46,7 @@ bool SetAndRefresh(SystemInfo& si, const std::string& path, const std::string& k
     if (backupKind != 0 && si.iniparser_CheckCS(path.c_str()) != 1 &&
         si.iniparser_CheckCS(integrity::BackupPath(path.c_str(), backupKind).c_str()) == 1) {
         std::printf("ERROR: %s is damaged and not edited; the start-up check restores it.\n",
-                    BoardPath(path.c_str()).c_str());
+                    files::BoardPath(path.c_str()).c_str());
         return false;
     }
     std::string p = path, k = key, v = value;

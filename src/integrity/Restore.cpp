@@ -32,7 +32,7 @@ int ReadWhole(int fd, std::string* bytes) {
         err = errno;
     else if (!S_ISREG(st.st_mode))
         err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else if (static_cast<unsigned long long>(st.st_size) > kMaxConfigFileSize)
+    else if (static_cast<unsigned long long>(st.st_size) > files::kMaxConfigFileSize)
         err = EFBIG;
     char buf[16 * 1024];
     while (err == 0) {
@@ -40,7 +40,7 @@ int ReadWhole(int fd, std::string* bytes) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) err = errno;
         if (got <= 0) break;
-        if (bytes->size() + static_cast<size_t>(got) > kMaxConfigFileSize) err = EFBIG;
+        if (bytes->size() + static_cast<size_t>(got) > files::kMaxConfigFileSize) err = EFBIG;
         bytes->append(buf, static_cast<size_t>(got));
     }
     close(fd);
@@ -60,7 +60,7 @@ bool Parses(const std::string& bytes, int* err) {
 
 Evidence Examine(const char* path, bool withTrailer) {
     Evidence e;
-    const int fd = OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &e.real);
+    const int fd = files::OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &e.real);
     if (fd < 0) {
         e.error = errno;
         e.state = e.error == ENOENT ? Evidence::kMissing : Evidence::kUnreadable;
@@ -103,8 +103,8 @@ std::string DamagedCopyPath(const std::string& backupReal) { return backupReal +
 
 bool RestoreFile(const std::string& file, const std::string& backup, const Evidence& fileSeen,
                  const Evidence& backupSeen) {
-    const std::string fileReal = BoardPath(file.c_str());
-    const std::string backupReal = BoardPath(backup.c_str());
+    const std::string fileReal = files::BoardPath(file.c_str());
+    const std::string backupReal = files::BoardPath(backup.c_str());
     const bool damaged = fileSeen.state == Evidence::kDamaged;
     const std::string keep = DamagedCopyPath(backupReal);
     if (WriterDryRun()) {
@@ -119,7 +119,7 @@ bool RestoreFile(const std::string& file, const std::string& backup, const Evide
     // What a person wrote never goes without a trace: the bytes judged
     // damaged are kept first, or nothing is replaced.
     std::string error;
-    if (damaged && !ReplaceFileAtomically(keep, fileSeen.bytes, &error)) {
+    if (damaged && !files::ReplaceFileAtomically(keep, fileSeen.bytes, &error)) {
         std::printf("ERROR: %s %s, but its bytes cannot be kept in %s (%s): it is not restored.\n",
                     fileReal.c_str(), fileSeen.what.c_str(), keep.c_str(), error.c_str());
         return false;
@@ -147,13 +147,13 @@ dictionary* RestoreAndLoad(const char* path, int kind, const ini::LoadFailure& f
     const Evidence backupSeen = Examine(backup.c_str(), true);
     if (backupSeen.state != Evidence::kValid) {
         std::printf("ERROR: %s %s, and its backup %s %s: nothing is restored.\n",
-                    BoardPath(path).c_str(),
+                    files::BoardPath(path).c_str(),
                     failure.error == ENOENT ? "is missing" : "does not load",
                     backupSeen.real.c_str(), backupSeen.Reason().c_str());
         return nullptr;
     }
     Evidence fileSeen;
-    fileSeen.real = BoardPath(path);
+    fileSeen.real = files::BoardPath(path);
     if (failure.error == ENOENT) {
         fileSeen.state = Evidence::kMissing;
         fileSeen.error = ENOENT;

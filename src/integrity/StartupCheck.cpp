@@ -40,7 +40,7 @@ const char* KindFolder(int kind) {
 // still what was seen (a concurrent edit or repair may have settled it).
 void BackUp(const std::string& file, const std::string& backup, const integrity::Evidence& fileSeen,
             const integrity::Evidence& backupSeen) {
-    const std::string from = BoardPath(file.c_str()), to = BoardPath(backup.c_str());
+    const std::string from = files::BoardPath(file.c_str()), to = files::BoardPath(backup.c_str());
     if (WriterDryRun()) {
         std::printf("the start-up would back up %s to %s (the backup %s)\n", from.c_str(),
                     to.c_str(), backupSeen.Reason().c_str());
@@ -85,7 +85,7 @@ Repair DecideRepair(bool fileValid, bool backupValid) {
 
 std::string BackupPath(const char* path, int kind) {
     const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) FatalError(kBackupSig, 834);
+    if (slash == nullptr) systeminfo::FatalError(kBackupSig, 834);
     return std::string("/CustomerBackup/") + KindFolder(kind) + (slash + 1);
 }
 
@@ -100,7 +100,7 @@ void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
                 ini::GetString(step.fromSysIni ? si.m_pSysIni : si.m_pModelIni, step.key, nullptr);
             if (value == nullptr) {
                 if (step.kind == 1) std::puts("ERROR: The model name is empty.");
-                FatalError(kCheckSig, step.missingLine);
+                systeminfo::FatalError(kCheckSig, step.missingLine);
             }
             if (step.kind == 4) std::printf("pClrCorrectFullName = %s\n", value);
             file = value;
@@ -115,7 +115,7 @@ void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
         if (fileSeen.state == Evidence::kUnreadable) {
             std::printf("ERROR: cannot read %s: %s; nothing is repaired.\n", fileSeen.real.c_str(),
                         std::strerror(fileSeen.error));
-            FatalError(kCheckSig, step.damagedLine);
+            systeminfo::FatalError(kCheckSig, step.damagedLine);
         }
         const bool fileValid = fileSeen.state == Evidence::kValid;
         const bool backupValid = backupSeen.state == Evidence::kValid;
@@ -133,7 +133,7 @@ void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
                     std::printf("ERROR: %s %s, and its backup %s %s; nothing is repaired.\n",
                                 fileSeen.real.c_str(), fileSeen.Reason().c_str(),
                                 backupSeen.real.c_str(), backupSeen.Reason().c_str());
-                FatalError(kCheckSig, step.damagedLine);
+                systeminfo::FatalError(kCheckSig, step.damagedLine);
             case Repair::kRestore:
                 RestoreFile(file, backup, fileSeen, backupSeen);
                 break;
@@ -178,16 +178,16 @@ VAPI_BOOL SystemInfo::UpdateCSandBackupIni(const char* path, U8 kind) {
     }
     // Copied through the one writer; the refreshed file is copied as it is,
     // whatever its check says, as the edit's copy always was.
-    integrity::CopyFile(BoardPath(path), BoardPath(backup.c_str()));
+    integrity::CopyFile(files::BoardPath(path), files::BoardPath(backup.c_str()));
     return 1;
 }
 
 VAPI_BOOL SystemInfo::CheckIniCustomerSectionExist() {
     dictionary* sys = ini::Load("/config/sys.ini");
-    if (sys == nullptr) FatalError(kSectionSig, 4401);
+    if (sys == nullptr) systeminfo::FatalError(kSectionSig, 4401);
     const char* modelPath = ini::GetString(sys, "model:gModelName", nullptr);
     dictionary* model = modelPath != nullptr ? ini::Load(modelPath) : nullptr;
-    if (model == nullptr) FatalError(kSectionSig, 4406);
+    if (model == nullptr) systeminfo::FatalError(kSectionSig, 4406);
 
     VAPI_BOOL found = 0;
     for (int i = 0; i < model->size && !found; ++i) {

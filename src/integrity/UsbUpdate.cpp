@@ -59,14 +59,14 @@ using integrity::ShellQuote;
 void LoadPair(SystemInfo& si, const Lines& lines) {
     if (si.m_pSysIni == nullptr) {
         si.m_pSysIni = ini::Load("/config/sys.ini");
-        if (si.m_pSysIni == nullptr) FatalError(lines.signature, lines.sysIni);
+        if (si.m_pSysIni == nullptr) systeminfo::FatalError(lines.signature, lines.sysIni);
     }
     if (si.m_pModelIni == nullptr) {
         char name[64] = {};
         if (!si.GetModelName(si.m_pSysIni, name, sizeof name))
-            FatalError(lines.signature, lines.modelName);
+            systeminfo::FatalError(lines.signature, lines.modelName);
         si.m_pModelIni = ini::Load(name);
-        if (si.m_pModelIni == nullptr) FatalError(lines.signature, lines.modelIni);
+        if (si.m_pModelIni == nullptr) systeminfo::FatalError(lines.signature, lines.modelIni);
     }
 }
 
@@ -80,7 +80,7 @@ void ReleasePair(SystemInfo& si) {
 
 std::string Required(const SystemInfo& si, const char* key, const Lines& lines, int line) {
     const char* value = ini::GetString(si.m_pModelIni, key, nullptr);
-    if (value == nullptr) FatalError(lines.signature, line);
+    if (value == nullptr) systeminfo::FatalError(lines.signature, line);
     return value;
 }
 
@@ -88,7 +88,8 @@ std::string Required(const SystemInfo& si, const char* key, const Lines& lines, 
 template <size_t N>
 void CopyInto(const char* fromFolder, const std::string& toFolder, const char* const (&names)[N]) {
     for (const char* name : names)
-        CopyFile(BoardPath(fromFolder) + "/" + name, BoardPath(toFolder.c_str()) + "/" + name);
+        CopyFile(files::BoardPath(fromFolder) + "/" + name,
+                 files::BoardPath(toFolder.c_str()) + "/" + name);
 }
 
 // The stick's gamma table into the panel INI, one channel at a time.
@@ -102,7 +103,7 @@ void TakeOverGamma(SystemInfo& si) {
 
 // Whether a line of the mount log names the stick on its mount point.
 bool StickMounted(std::FILE* log) {
-    const std::string text = BoardPath(kDevice) + " on " + BoardPath(kMountPoint);
+    const std::string text = files::BoardPath(kDevice) + " on " + files::BoardPath(kMountPoint);
     char* line = nullptr;
     size_t capacity = 0;
     bool mounted = false;
@@ -129,15 +130,15 @@ VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey() {
     const std::string pqFolder =
         Required(*this, "panel:PQBinPathName", kUsbLines, kUsbLines.pqFolder);
 
-    const std::string mountPoint = BoardPath(kMountPoint);
-    const std::string config = BoardPath(kConfig);
+    const std::string mountPoint = files::BoardPath(kMountPoint);
+    const std::string config = files::BoardPath(kConfig);
     RunCommand("mkdir " + ShellQuote(mountPoint));
-    RunCommand("mount " + ShellQuote(BoardPath(kDevice)) + " " + ShellQuote(mountPoint));
-    RunCommand("mount | grep " + GrepPattern(BoardPath(kDevice)) + " > " +
-               ShellQuote(BoardPath(kMountLog)));
+    RunCommand("mount " + ShellQuote(files::BoardPath(kDevice)) + " " + ShellQuote(mountPoint));
+    RunCommand("mount | grep " + GrepPattern(files::BoardPath(kDevice)) + " > " +
+               ShellQuote(files::BoardPath(kMountLog)));
     RunCommand("mount -o remount,rw " + ShellQuote(config));
 
-    std::FILE* log = OpenRegularFile(BoardPath(kMountLog), "r");
+    std::FILE* log = files::OpenRegularFile(files::BoardPath(kMountLog), "r");
     if (log == nullptr) {
         // Returns at once: /config is not made read-only again.
         ReleasePair(*this);
@@ -147,11 +148,11 @@ VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey() {
     std::fclose(log);
 
     if (mounted) {
-        CopyFile(BoardPath(kStickDlc), BoardPath(dlc.c_str()));
+        CopyFile(files::BoardPath(kStickDlc), files::BoardPath(dlc.c_str()));
         UpdateCSandBackupIni(dlc.c_str(), 3);
-        CopyFile(BoardPath(kStickColorMatrix), BoardPath(matrix.c_str()));
+        CopyFile(files::BoardPath(kStickColorMatrix), files::BoardPath(matrix.c_str()));
         UpdateCSandBackupIni(matrix.c_str(), 4);
-        CopyFile(mountPoint + "/" + kGammaBin, BoardPath(kGammaFolder) + "/" + kGammaBin);
+        CopyFile(mountPoint + "/" + kGammaBin, files::BoardPath(kGammaFolder) + "/" + kGammaBin);
         CopyInto(kMountPoint, pqFolder, kPQBins);
         // The next start passes the customer PQ folder to the SDK.
         IniUpdateCustomerini("panel:bPQUseDefaultValue", "0");

@@ -79,9 +79,9 @@ void LoadNamedFile(const dictionary* model, const char* key, dictionary** slot, 
                    int loadLine) {
     static const char kSignature[] = "void SystemInfo::LoadModuleIniFile()";
     const char* path = ini::GetString(model, key, nullptr);
-    if (path == nullptr) FatalError(kSignature, missingLine);
+    if (path == nullptr) systeminfo::FatalError(kSignature, missingLine);
     dictionary* d = ini::Load(path);
-    if (d == nullptr) FatalError(kSignature, loadLine);
+    if (d == nullptr) systeminfo::FatalError(kSignature, loadLine);
     if (*slot != nullptr) iniparser_freedict(*slot);
     *slot = d;
 }

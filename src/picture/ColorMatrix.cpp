@@ -58,12 +58,12 @@ const Matrix kMatrices[] = {
 
 VAPI_BOOL SystemInfo::ParserColorCorrectionMatrix(short* array, const char* text,
                                                   unsigned char limit) {
-    if (text == nullptr) FatalError(kParserColorCorrectionMatrix, kLineNoText);
+    if (text == nullptr) systeminfo::FatalError(kParserColorCorrectionMatrix, kLineNoText);
     picture::Tokens tokens;
     ParserStringToArray(text, tokens.list);
     if (tokens.list.size() > limit) {
         std::puts(kFormatError);
-        FatalError(kParserColorCorrectionMatrix, kLineTooManyValues);
+        systeminfo::FatalError(kParserColorCorrectionMatrix, kLineTooManyValues);
     }
     for (size_t i = 0; i < tokens.list.size(); ++i) {
         U32 raw = 0;
@@ -72,7 +72,7 @@ VAPI_BOOL SystemInfo::ParserColorCorrectionMatrix(short* array, const char* text
         const S32 value = static_cast<S32>(raw);
         if (!found || value < -32768 || value > 32767) {
             std::puts(kFormatError);
-            FatalError(kParserColorCorrectionMatrix, kLineBadValue);
+            systeminfo::FatalError(kParserColorCorrectionMatrix, kLineBadValue);
         }
         array[i] = static_cast<short>(value);
     }
@@ -80,7 +80,8 @@ VAPI_BOOL SystemInfo::ParserColorCorrectionMatrix(short* array, const char* text
 }
 
 VAPI_BOOL SystemInfo::SetColorMatrix() {
-    if (m_pColorMatrixIni == nullptr) FatalError(kSetColorMatrix, kLineNoColorMatrixIni);
+    if (m_pColorMatrixIni == nullptr)
+        systeminfo::FatalError(kSetColorMatrix, kLineNoColorMatrixIni);
 
     // One scratch array for every matrix, cleared once: a text with fewer
     // values than its matrix leaves the rest as the previous matrix had it.
@@ -94,7 +95,7 @@ VAPI_BOOL SystemInfo::SetColorMatrix() {
             ParserColorCorrectionMatrix(scratch, text, static_cast<unsigned char>(m.entries));
             std::memcpy(base + m.offset, scratch, m.entries * sizeof(S16));
         } else if (m.missingLine != 0) {
-            FatalError(kSetColorMatrix, m.missingLine);
+            systeminfo::FatalError(kSetColorMatrix, m.missingLine);
         } else {
             ini::NoteFallback("the default correction matrix");
             std::memcpy(base + m.offset, record.tDefaultColorCorrectionMatrix,

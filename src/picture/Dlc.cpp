@@ -120,13 +120,13 @@ void ReadTuning(const dictionary* d, int set, VAPI_XC_DLC_init* r) {
 
 VAPI_BOOL SystemInfo::ParserDCLCurve(VAPI_XC_DLC_init* record, const char* text,
                                      E_VAPI_DLC_PURE_INIT_CURVE kind) {
-    if (text == nullptr) FatalError(kParserDCLCurve, kLineNoText);
+    if (text == nullptr) systeminfo::FatalError(kParserDCLCurve, kLineNoText);
     const size_t limit = kind == E_VAPI_DLC_PURE_INIT_CURVE_HISTOGRAM_LIMIT ? 17 : 16;
     picture::Tokens tokens;
     ParserStringToArray(text, tokens.list);
     if (tokens.list.size() > limit) {
         std::puts(kFormatError);
-        FatalError(kParserDCLCurve, kLineTooManyValues);
+        systeminfo::FatalError(kParserDCLCurve, kLineTooManyValues);
     }
     U8* curve = nullptr;
     switch (kind) {
@@ -147,7 +147,7 @@ VAPI_BOOL SystemInfo::ParserDCLCurve(VAPI_XC_DLC_init* record, const char* text,
         U32 value = 0;
         if (!picture::ScanHex(*tokens.list[i], &value) || value >= 0x100) {
             std::puts(kFormatError);
-            FatalError(kParserDCLCurve, kLineBadValue);
+            systeminfo::FatalError(kParserDCLCurve, kLineBadValue);
         }
         if (curve != nullptr) curve[i] = static_cast<U8>(value);
     }
@@ -157,7 +157,7 @@ VAPI_BOOL SystemInfo::ParserDCLCurve(VAPI_XC_DLC_init* record, const char* text,
 VAPI_BOOL SystemInfo::SetDLCInfo() {
     std::unique_ptr<VAPI_XC_DLC_init> owned[kMaxSets];
     VAPI_XC_DLC_init* records[kMaxSets] = {};
-    if (m_pDlcIni == nullptr) FatalError(kSetDLCInfo, kLineNoDlcIni);
+    if (m_pDlcIni == nullptr) systeminfo::FatalError(kSetDLCInfo, kLineNoDlcIni);
 
     int count = 0;
     for (int n = 0; n < kMaxSets; ++n) {
@@ -169,7 +169,7 @@ VAPI_BOOL SystemInfo::SetDLCInfo() {
         // Cleared, so the reserved runs, the spare flag bits and curve entries
         // the texts do not give reach the SDK as zero.
         owned[n].reset(new (std::nothrow) VAPI_XC_DLC_init());
-        if (!owned[n]) FatalError(kSetDLCInfo, kLineAlloc);
+        if (!owned[n]) systeminfo::FatalError(kSetDLCInfo, kLineAlloc);
         VAPI_XC_DLC_init* r = records[n] = owned[n].get();
         ++count;
         ParserDCLCurve(r, luma, E_VAPI_DLC_PURE_INIT_CURVE_LUMA);

@@ -43,12 +43,12 @@ std::string ChannelKey(int table, char channel) {
 
 VAPI_BOOL SystemInfo::ParserGammaTable(GAMMA_TABLE_t* table, const char* text,
                                        unsigned char channel) {
-    if (text == nullptr) FatalError(kParserGammaTable, kLineNoText);
+    if (text == nullptr) systeminfo::FatalError(kParserGammaTable, kLineNoText);
     picture::Tokens tokens;
     ParserStringToArray(text, tokens.list);
     if (tokens.list.size() > kChannelEntries) {
         std::puts(kFormatError);
-        FatalError(kParserGammaTable, kLineTooManyValues);
+        systeminfo::FatalError(kParserGammaTable, kLineTooManyValues);
     }
     U8* entries = channel == 'r'   ? table->u8RedTable
                   : channel == 'g' ? table->u8GreenTable
@@ -58,7 +58,7 @@ VAPI_BOOL SystemInfo::ParserGammaTable(GAMMA_TABLE_t* table, const char* text,
         U32 value = 0;
         if (!picture::ScanHex(*tokens.list[i], &value) || value >= 0x100) {
             std::puts(kFormatError);
-            FatalError(kParserGammaTable, kLineBadValue);
+            systeminfo::FatalError(kParserGammaTable, kLineBadValue);
         }
         if (entries != nullptr) entries[i] = static_cast<U8>(value);
     }
@@ -69,9 +69,9 @@ VAPI_BOOL SystemInfo::SetGammaTableCfg(int gammaTableNo) {
     // 0 to 10 is accepted whatever the number of tables; -1 (key missing) is not.
     if (static_cast<unsigned>(gammaTableNo) >= 11) {
         std::puts("WRONG GAMMA TABLE NO FROM INI FILE");
-        FatalError(kSetGammaTableCfg, kLineTableNo);
+        systeminfo::FatalError(kSetGammaTableCfg, kLineTableNo);
     }
-    if (m_pPanelIni == nullptr) FatalError(kSetGammaTableCfg, kLineNoPanelIni);
+    if (m_pPanelIni == nullptr) systeminfo::FatalError(kSetGammaTableCfg, kLineNoPanelIni);
 
     std::unique_ptr<GAMMA_TABLE_t> owned[kMaxTables];
     GAMMA_TABLE_t* tables[kMaxTables] = {};
@@ -85,7 +85,7 @@ VAPI_BOOL SystemInfo::SetGammaTableCfg(int gammaTableNo) {
         ++SysIniBlock.totalGammaTableNo;
         // Cleared, so entries the texts do not give reach the SDK as zero.
         owned[d].reset(new (std::nothrow) GAMMA_TABLE_t());
-        if (!owned[d]) FatalError(kSetGammaTableCfg, kLineTableAlloc);
+        if (!owned[d]) systeminfo::FatalError(kSetGammaTableCfg, kLineTableAlloc);
         tables[d] = owned[d].get();
         ++count;
         ParserGammaTable(tables[d], red, 'r');
@@ -118,11 +118,11 @@ VAPI_BOOL SystemInfo::LoadGammaBinInfo() {
     }
 
     std::unique_ptr<GAMMA_TABLE_t> table(new (std::nothrow) GAMMA_TABLE_t());
-    if (!table) FatalError(kLoadGammaBinInfo, kLineBinAlloc);
+    if (!table) systeminfo::FatalError(kLoadGammaBinInfo, kLineBinAlloc);
 
     // A file that cannot be read whole still hands a table on: the zero one,
     // or the channels read before a short read.
-    if (std::FILE* f = OpenBoardRegularFile(path, "rb")) {
+    if (std::FILE* f = files::OpenBoardRegularFile(path, "rb")) {
         long length = -1;
         if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
         if (length != static_cast<long>(sizeof(GAMMA_TABLE_t))) {

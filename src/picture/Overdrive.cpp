@@ -43,7 +43,7 @@ std::vector<const OD_TABLE_t*>& HandedOver() {
 
 OD_TABLE_t* NewBlock(unsigned count) {
     OD_TABLE_t* block = new (std::nothrow) OD_TABLE_t[count]();
-    if (block == nullptr) FatalError(kLoadOverDriverBinInfo, kLineAlloc);
+    if (block == nullptr) systeminfo::FatalError(kLoadOverDriverBinInfo, kLineAlloc);
     HandedOver().push_back(block);
     return block;
 }
@@ -92,7 +92,7 @@ VAPI_BOOL SystemInfo::LoadOverDriverBinInfo() {
         std::puts("Can't open OverDriver bin file!");
         return 0;
     }
-    std::FILE* f = OpenBoardRegularFile(path, "rb");
+    std::FILE* f = files::OpenBoardRegularFile(path, "rb");
     if (f == nullptr) {
         std::puts("OverDriver Bin file open error");
         return 1;
@@ -121,4 +121,4 @@ VAPI_BOOL SystemInfo::LoadOverDriverBinInfo() {
     return 1;
 }
 
-std::vector<const OD_TABLE_t*> OverdriveBlocksHandedOver() { return HandedOver(); }
+std::vector<const OD_TABLE_t*> picture::OverdriveBlocksHandedOver() { return HandedOver(); }

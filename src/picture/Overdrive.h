@@ -6,6 +6,10 @@
 
 #include "sdk/PictureTypes.h"
 
+namespace picture {
+
 // Every block handed to the SDK so far, in order (four per load: 2D main,
 // 2D second, 3D main, 3D second).
 std::vector<const OD_TABLE_t*> OverdriveBlocksHandedOver();
+
+}  // namespace picture

@@ -16,7 +16,7 @@ constexpr int kLineNoModelIni = 1668;
 VAPI_BOOL SystemInfo::SetPQAutoNRParam() {
     if (m_pModelIni == nullptr) {
         std::printf("ERROR: Load %s error.\n", m_pModelIniName != nullptr ? m_pModelIniName : "");
-        FatalError(kSetPQAutoNRParam, kLineNoModelIni);
+        systeminfo::FatalError(kSetPQAutoNRParam, kLineNoModelIni);
     }
     // Cleared first: the SDK copies the padding byte too.
     VAPI_AUTO_NR_INIT_PARAM param;

@@ -138,11 +138,11 @@ void FillFields(const dictionary* d, const char* section, const Field* fields, s
 }  // namespace
 
 VAPI_BOOL SystemInfo::SetPanelInfo() {
-    if (m_pBoardIni == nullptr) FatalError(kSetPanelInfo, kLineNoBoardIni);
+    if (m_pBoardIni == nullptr) systeminfo::FatalError(kSetPanelInfo, kLineNoBoardIni);
     const U16 lvdsConnectType =
         ini::GetIntAs<U16>(m_pBoardIni, "PanelRelativeSetting:m_u16BOARD_LVDS_CONNECT_TYPE", 0);
 
-    if (m_pPanelIni == nullptr) FatalError(kSetPanelInfo, kLineNoPanelIni);
+    if (m_pPanelIni == nullptr) systeminfo::FatalError(kSetPanelInfo, kLineNoPanelIni);
     vapi_syscfg_fetch::SetPanelLinkExtType(
         ini::GetIntAs<U16>(m_pPanelIni, "panel:m_ePanelLinkExtType", 10));
 

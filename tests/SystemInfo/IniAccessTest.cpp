@@ -72,44 +72,46 @@ TEST_F(IniAccessTest, SetStringReplacesAValue) {
 
 namespace {
 
-class AtomicFileTest : public ::testing::TestWithParam<AtomicWriteStage> {
+class AtomicFileTest : public ::testing::TestWithParam<files::AtomicWriteStage> {
 protected:
-    void TearDown() override { SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone); }
+    void TearDown() override {
+        files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage::kNone);
+    }
     testsupport::BoardTree board;
 };
 
 TEST_P(AtomicFileTest, InterruptedReplacementLeavesOldOrNewFile) {
     std::string path = board.Write("/config/f.ini", "old contents\n");
-    SetAtomicWriteInterruptForTest(GetParam());
-    bool ok = ReplaceFileAtomically(path, "new contents, longer than the old ones\n");
+    files::SetAtomicWriteInterruptForTest(GetParam());
+    bool ok = files::ReplaceFileAtomically(path, "new contents, longer than the old ones\n");
     std::string now = board.Read("/config/f.ini");
-    if (GetParam() == AtomicWriteStage::kAfterRename)
+    if (GetParam() == files::AtomicWriteStage::kAfterRename)
         EXPECT_EQ(now, "new contents, longer than the old ones\n");
     else
         EXPECT_EQ(now, "old contents\n");
     EXPECT_FALSE(ok);
     // The next write reuses the leftover temporary file and completes.
-    SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
-    EXPECT_TRUE(ReplaceFileAtomically(path, "third\n"));
+    files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage::kNone);
+    EXPECT_TRUE(files::ReplaceFileAtomically(path, "third\n"));
     EXPECT_EQ(board.Read("/config/f.ini"), "third\n");
     EXPECT_FALSE(board.Exists("/config/.f.ini.new"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStage, AtomicFileTest,
-                         ::testing::Values(AtomicWriteStage::kAfterCreate,
-                                           AtomicWriteStage::kMidWrite,
-                                           AtomicWriteStage::kBeforeRename,
-                                           AtomicWriteStage::kAfterRename));
+                         ::testing::Values(files::AtomicWriteStage::kAfterCreate,
+                                           files::AtomicWriteStage::kMidWrite,
+                                           files::AtomicWriteStage::kBeforeRename,
+                                           files::AtomicWriteStage::kAfterRename));
 
 TEST(AtomicFileTest, KeepsPermissionBitsAndFailsInAMissingFolder) {
     testsupport::BoardTree board;
     std::string path = board.Write("/config/p.ini", "x\n");
     chmod(path.c_str(), 0600);
-    ASSERT_TRUE(ReplaceFileAtomically(path, "y\n"));
+    ASSERT_TRUE(files::ReplaceFileAtomically(path, "y\n"));
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_FALSE(ReplaceFileAtomically(board.Path("/nowhere/p.ini"), "y\n"));
+    EXPECT_FALSE(files::ReplaceFileAtomically(board.Path("/nowhere/p.ini"), "y\n"));
 }
 
 // The new bytes are on the disk before the rename makes them the file: a cut
@@ -118,13 +120,14 @@ TEST(AtomicFileTest, NewBytesAreFlushedBeforeTheRename) {
     testsupport::BoardTree board;
     const std::string path = board.Write("/config/f.ini", "old\n");
     const std::string bytes = "new contents, longer than the old ones\n";
-    SetAtomicWriteObserverForTest([](AtomicWriteStage stage, const std::string& realPath) {
-        if (stage == AtomicWriteStage::kAfterRename) synctest::Mark("renamed", realPath);
-    });
+    files::SetAtomicWriteObserverForTest(
+        [](files::AtomicWriteStage stage, const std::string& realPath) {
+            if (stage == files::AtomicWriteStage::kAfterRename) synctest::Mark("renamed", realPath);
+        });
     synctest::Start();
-    const bool ok = ReplaceFileAtomically(path, bytes);
+    const bool ok = files::ReplaceFileAtomically(path, bytes);
     const std::vector<synctest::Event> events = synctest::Stop();
-    SetAtomicWriteObserverForTest(nullptr);
+    files::SetAtomicWriteObserverForTest(nullptr);
     ASSERT_TRUE(ok);
     auto renamed = std::find_if(events.begin(), events.end(),
                                 [](const synctest::Event& e) { return e.what == "renamed"; });

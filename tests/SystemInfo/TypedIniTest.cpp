@@ -38,7 +38,7 @@ protected:
         si->m_u16ProjectId = 1;
     }
     void TearDown() override {
-        SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
+        files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage::kNone);
         delete si;
     }
     testsupport::BoardTree board;
@@ -188,16 +188,17 @@ TEST_F(IniSetStrTest, FailuresLeaveTheFileAsItWas) {
 
 TEST_F(IniSetStrTest, InterruptedRewriteLeavesTheOldFile) {
     const std::string realPath = board.Path("/config/c.ini");
-    for (AtomicWriteStage stage : {AtomicWriteStage::kAfterCreate, AtomicWriteStage::kMidWrite,
-                                   AtomicWriteStage::kBeforeRename}) {
-        SetAtomicWriteInterruptForTest(stage);
+    for (files::AtomicWriteStage stage :
+         {files::AtomicWriteStage::kAfterCreate, files::AtomicWriteStage::kMidWrite,
+          files::AtomicWriteStage::kBeforeRename}) {
+        files::SetAtomicWriteInterruptForTest(stage);
         std::string printed;
         EXPECT_EQ(Set("/config/c.ini", "panel:name", "PNL_NEW", &printed), 0);
         EXPECT_EQ(printed, "ERROR: Can not open " + realPath + ". \n");
         EXPECT_EQ(board.Read("/config/c.ini"), kOriginal) << static_cast<int>(stage);
     }
     // The next rewrite completes over the leftover temporary file.
-    SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
+    files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage::kNone);
     std::string printed;
     ASSERT_EQ(Set("/config/c.ini", "panel:name", "PNL_NEW", &printed), 1);
     dictionary* d = ini::Load("/config/c.ini");

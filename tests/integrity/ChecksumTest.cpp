@@ -20,7 +20,7 @@ protected:
         si = SystemInfo::GetInstance();
     }
     void TearDown() override {
-        SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
+        files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage::kNone);
         delete si;
     }
     testsupport::BoardTree board;
@@ -163,16 +163,16 @@ TEST_F(ChecksumTest, FilesAroundTheReadBlockSize) {
 TEST_F(ChecksumTest, RefreshCutShortLeavesOldOrNewFileWhole) {
     const std::string before = "[panel]\nx = 2\n#@CRC=0x0402";
     const std::string after = "[panel]\nx = 2\n#@CRC=0x0403";
-    for (AtomicWriteStage stage :
-         {AtomicWriteStage::kAfterCreate, AtomicWriteStage::kMidWrite,
-          AtomicWriteStage::kBeforeRename, AtomicWriteStage::kAfterRename}) {
+    for (files::AtomicWriteStage stage :
+         {files::AtomicWriteStage::kAfterCreate, files::AtomicWriteStage::kMidWrite,
+          files::AtomicWriteStage::kBeforeRename, files::AtomicWriteStage::kAfterRename}) {
         board.Write("/config/p.ini", before);
-        SetAtomicWriteInterruptForTest(stage);
+        files::SetAtomicWriteInterruptForTest(stage);
         si->iniparser_UpdateCS("/config/p.ini");
-        SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
+        files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage::kNone);
         std::string now = board.Read("/config/p.ini");
         EXPECT_TRUE(now == before || now == after) << static_cast<int>(stage) << ": " << now;
-        if (stage == AtomicWriteStage::kAfterRename) {
+        if (stage == files::AtomicWriteStage::kAfterRename) {
             EXPECT_EQ(now, after);
         }
     }

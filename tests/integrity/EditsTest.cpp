@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override {
         integrity::SetCommandTraceForTest(nullptr);
-        SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
+        files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage::kNone);
         delete si;
     }
     std::string Value(const std::string& file, const char* key) const {
@@ -94,19 +94,19 @@ TEST_F(EditsTest, EachEditLeavesAValidFileWithTheNewValue) {
 
 TEST_F(EditsTest, PowerCutAtAnyStageLeavesAValidFileWithOldOrNewValue) {
     for (const Edit& e : Edits()) {
-        for (AtomicWriteStage stage :
-             {AtomicWriteStage::kAfterCreate, AtomicWriteStage::kMidWrite,
-              AtomicWriteStage::kBeforeRename, AtomicWriteStage::kAfterRename}) {
+        for (files::AtomicWriteStage stage :
+             {files::AtomicWriteStage::kAfterCreate, files::AtomicWriteStage::kMidWrite,
+              files::AtomicWriteStage::kBeforeRename, files::AtomicWriteStage::kAfterRename}) {
             SCOPED_TRACE(std::string(e.name) + " stage " + std::to_string(static_cast<int>(stage)));
             integritytest::WriteSignedSet(board);
-            SetAtomicWriteInterruptForTest(stage);
+            files::SetAtomicWriteInterruptForTest(stage);
             std::string out;
             Captured([&] { return e.run(si); }, &out);
-            SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
+            files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage::kNone);
             EXPECT_EQ(si->iniparser_CheckCS(e.file), 1);
             std::string v = Value(e.file, e.key);
             EXPECT_TRUE(v == e.oldValue || v == e.newValue) << v;
-            if (stage == AtomicWriteStage::kAfterRename) {
+            if (stage == files::AtomicWriteStage::kAfterRename) {
                 EXPECT_EQ(v, e.newValue);
             }
         }

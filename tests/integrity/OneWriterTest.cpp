@@ -258,7 +258,7 @@ protected:
         si = SystemInfo::GetInstance();
     }
     void TearDown() override {
-        SetAtomicWriteRaceHookForTest(nullptr);
+        files::SetAtomicWriteRaceHookForTest(nullptr);
         delete si;
     }
     SystemInfo* si = nullptr;
@@ -322,7 +322,7 @@ TEST_F(OneWriterTest, FileReplacedUnderTheRewriteIsReadAgain) {
     static int g_races;
     g_path = board.Write("/config/f.ini", "[panel]\nname = A\nother = 1\n");
     g_races = 0;
-    SetAtomicWriteRaceHookForTest([](const std::string&) {
+    files::SetAtomicWriteRaceHookForTest([](const std::string&) {
         if (g_races++ > 0) return;
         const std::string side = g_path + ".side";
         std::ofstream(side) << "[panel]\nname = A\nother = 2\n";
@@ -337,14 +337,14 @@ TEST_F(OneWriterTest, FileReplacedUnderTheRewriteIsReadAgain) {
 
     // Replaced on every attempt: refused, the last writer's bytes kept.
     g_races = -100;
-    SetAtomicWriteRaceHookForTest([](const std::string&) {
+    files::SetAtomicWriteRaceHookForTest([](const std::string&) {
         ++g_races;
         const std::string side = g_path + ".side";
         std::ofstream(side) << "[panel]\nname = C" << g_races << "\n";
         std::rename(side.c_str(), g_path.c_str());
     });
     std::string error;
-    EXPECT_FALSE(RewriteFile(
+    EXPECT_FALSE(files::RewriteFile(
         g_path,
         [](const std::string& now, std::string* out) {
             *out = now + "; more\n";
@@ -361,15 +361,15 @@ TEST_F(OneWriterTest, FileReplacedUnderTheRewriteIsReadAgain) {
 TEST_F(OneWriterTest, LeftoversOfACutAreRemovedByTheNextRewrite) {
     BoardTree board;
     const std::string path = board.Write("/config/f.ini", kText);
-    SetAtomicWriteInterruptForTest(AtomicWriteStage::kBeforeRename);
-    EXPECT_FALSE(ReplaceFileAtomically(path, "cut\n"));
-    SetAtomicWriteInterruptForTest(AtomicWriteStage::kNone);
+    files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage::kBeforeRename);
+    EXPECT_FALSE(files::ReplaceFileAtomically(path, "cut\n"));
+    files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage::kNone);
     ASSERT_EQ(Hidden(board.Path("/config")).size(), 1u);
-    EXPECT_TRUE(
-        IsWriterTempName(fs::path(Hidden(board.Path("/config"))[0]).filename().string(), "f.ini"));
+    EXPECT_TRUE(files::IsWriterTempName(
+        fs::path(Hidden(board.Path("/config"))[0]).filename().string(), "f.ini"));
     board.Write("/config/.f.ini.new", "old leftover\n");
     board.Write("/config/.g.ini.new", "another file's\n");
-    EXPECT_TRUE(ReplaceFileAtomically(path, "whole\n"));
+    EXPECT_TRUE(files::ReplaceFileAtomically(path, "whole\n"));
     EXPECT_EQ(board.Read("/config/f.ini"), "whole\n");
     EXPECT_EQ(Hidden(board.Path("/config")),
               std::vector<std::string>{board.Path("/config/.g.ini.new")});
@@ -378,12 +378,12 @@ TEST_F(OneWriterTest, LeftoversOfACutAreRemovedByTheNextRewrite) {
 TEST_F(OneWriterTest, TooLargeAFileIsNeitherReadNorRewritten) {
     BoardTree board;
     const std::string path = board.Write("/config/big.ini", kText);
-    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxConfigFileSize) + 1), 0);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(files::kMaxConfigFileSize) + 1), 0);
     std::string bytes, error;
-    EXPECT_FALSE(ReadRegularFile(path, kMaxConfigFileSize, &bytes, &error));
+    EXPECT_FALSE(files::ReadRegularFile(path, files::kMaxConfigFileSize, &bytes, &error));
     EXPECT_NE(error.find("larger than"), std::string::npos) << error;
     EXPECT_EQ(si->iniparser_UpdateCS("/config/big.ini"), 0);
-    EXPECT_EQ(fs::file_size(path), kMaxConfigFileSize + 1);
+    EXPECT_EQ(fs::file_size(path), files::kMaxConfigFileSize + 1);
 }
 
 // Edits are never fatal: a path the backup path cannot be made from is

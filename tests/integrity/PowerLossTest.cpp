@@ -101,8 +101,8 @@ std::string g_root;
 // Every version a replacement put in place, by file name.
 std::map<std::string, std::set<std::string>> g_written;
 
-void SnapshotAtStage(AtomicWriteStage stage, const std::string& realPath) {
-    if (stage == AtomicWriteStage::kAfterRename)
+void SnapshotAtStage(files::AtomicWriteStage stage, const std::string& realPath) {
+    if (stage == files::AtomicWriteStage::kAfterRename)
         g_written[fs::path(realPath).filename().string()].insert(ReadAll(realPath));
     static const char* const kStage[] = {"", "temporary file created", "half written",
                                          "written, not renamed", "renamed"};
@@ -125,7 +125,7 @@ protected:
         SystemInfo_SetFatalHandler(ThrowFatal);
     }
     void TearDown() override {
-        SetAtomicWriteObserverForTest(nullptr);
+        files::SetAtomicWriteObserverForTest(nullptr);
         setenv("PATH", oldPath.c_str(), 1);
         SystemInfo_SetFatalHandler(nullptr);
         g_snapshots = nullptr;
@@ -245,9 +245,9 @@ protected:
         g_snapshots = &snaps;
         g_root = board.Root();
         g_written.clear();
-        SetAtomicWriteObserverForTest(SnapshotAtStage);
+        files::SetAtomicWriteObserverForTest(SnapshotAtStage);
         RunOp(op);
-        SetAtomicWriteObserverForTest(nullptr);
+        files::SetAtomicWriteObserverForTest(nullptr);
         fs::remove(snaps.Dir() + "-on");
         const int cuts = snaps.Count();
         ASSERT_GT(cuts, 0) << "the operation wrote nothing";

@@ -165,13 +165,13 @@ TEST_F(StartupCheckTest, DestinationMadeValidMeanwhileIsNotOverwritten) {
         g_destination = board.Path(destination);
         g_races = 0;
         g_side = board.Write("/side.ini", newer);
-        SetAtomicWriteRaceHookForTest([](const std::string& realPath) {
+        files::SetAtomicWriteRaceHookForTest([](const std::string& realPath) {
             if (realPath != g_destination || g_races++ > 0) return;
             std::rename(g_side.c_str(), realPath.c_str());
         });
         Load();
         EXPECT_EQ(si->CheckIniCS(), 1);
-        SetAtomicWriteRaceHookForTest(nullptr);
+        files::SetAtomicWriteRaceHookForTest(nullptr);
         EXPECT_GE(g_races, 1);  // the edit did land in between
         EXPECT_EQ(board.Read(destination), newer);
         iniparser_freedict(si->m_pSysIni);

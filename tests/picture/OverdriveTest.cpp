@@ -142,7 +142,7 @@ TEST_F(OverdriveTest, BlocksHandedOverOutliveASecondLoadAndTheObject) {
     // The SDK may keep the pointers it was given: a second load and the
     // object's end must leave every block as it was handed over (a freed
     // block is a use after free under the address sanitizer).
-    const size_t before = OverdriveBlocksHandedOver().size();
+    const size_t before = picture::OverdriveBlocksHandedOver().size();
     std::vector<uint8_t> file = Header(1, 1, 2);
     Append(file, Channel(1056, 1));
     Append(file, Channel(1056, 2));
@@ -155,7 +155,7 @@ TEST_F(OverdriveTest, BlocksHandedOverOutliveASecondLoadAndTheObject) {
     delete si;
     si = SystemInfo::GetInstance();
 
-    const std::vector<const OD_TABLE_t*> blocks = OverdriveBlocksHandedOver();
+    const std::vector<const OD_TABLE_t*> blocks = picture::OverdriveBlocksHandedOver();
     ASSERT_EQ(blocks.size(), before + 8);
     const OD_TABLE_t* first3D = blocks[before + 2];
     ASSERT_EQ(sent.size(), 1u);

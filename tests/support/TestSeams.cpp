@@ -4,9 +4,13 @@
 
 #include "integrity/Integrity.h"
 
-void SetAtomicWriteInterruptForTest(AtomicWriteStage stage) { seams::g_interrupt = stage; }
-void SetAtomicWriteObserverForTest(AtomicWriteObserver observer) { seams::g_observer = observer; }
-void SetAtomicWriteRaceHookForTest(AtomicWriteRaceHook hook) { seams::g_race = hook; }
+void files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage stage) {
+    seams::g_interrupt = stage;
+}
+void files::SetAtomicWriteObserverForTest(files::AtomicWriteObserver observer) {
+    seams::g_observer = observer;
+}
+void files::SetAtomicWriteRaceHookForTest(files::AtomicWriteRaceHook hook) { seams::g_race = hook; }
 
 namespace ini {
 void SetLoadHookForTest(LoadHook hook) { seams::g_loadHook.store(hook); }

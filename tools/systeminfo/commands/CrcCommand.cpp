@@ -39,7 +39,7 @@ int CrcMain(Session& session, std::vector<std::string>& args) {
         if (action == "check") {
             // A file that is not there is not one with a bad trailer.
             struct stat st;
-            const std::string real = BoardPath(file.c_str());
+            const std::string real = files::BoardPath(file.c_str());
             if (real.empty() || stat(real.c_str(), &st) != 0) {
                 std::printf("%s: missing\n", file.c_str());
                 status = kCheckFailed;

@@ -49,7 +49,7 @@ std::string PanelPath(const std::string& modelPath) {
 // A board file's dictionary read without the library's lines a second time;
 // null with the reason.
 dictionary* LoadQuietly(const std::string& path, std::string* why) {
-    const std::string real = BoardPath(path.c_str());
+    const std::string real = files::BoardPath(path.c_str());
     ini::Reading r = ini::ReadFile(real, false, why);
     if (r.dict == nullptr && !r.problems.empty())
         *why = r.problems[0].what + " at line " + std::to_string(r.problems[0].line);

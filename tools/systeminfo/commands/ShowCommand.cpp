@@ -20,7 +20,7 @@ dictionary* LoadNamed(Session& session, const std::string& root, const std::stri
         unsetenv("SYSTEMINFO_ROOT");
     else
         session.SetBoardRoot(root);
-    const std::string real = BoardPath(file.c_str());
+    const std::string real = files::BoardPath(file.c_str());
     std::string why;
     *reading = ini::ReadFile(real, false, &why);
     if (reading->dict == nullptr) {
