@@ -62,7 +62,7 @@ bool CopyFile(const std::string& fromReal, const std::string& toReal, const Copy
             &error);
     }
     std::fflush(stdout);
-    if (ok && WriterDryRun()) {
+    if (ok && files::WriterDryRun()) {
         // Nothing was copied: the caller says what would have been.
     } else if (ok) {
         // What cp -v says, so the log reads as it always did.

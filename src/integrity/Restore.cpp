@@ -107,7 +107,7 @@ bool RestoreFile(const std::string& file, const std::string& backup, const Evide
     const std::string backupReal = files::BoardPath(backup.c_str());
     const bool damaged = fileSeen.state == Evidence::kDamaged;
     const std::string keep = DamagedCopyPath(backupReal);
-    if (WriterDryRun()) {
+    if (files::WriterDryRun()) {
         if (damaged)
             std::printf("the start-up would restore %s from %s (it %s), keeping it in %s\n",
                         fileReal.c_str(), backupReal.c_str(), fileSeen.what.c_str(), keep.c_str());
@@ -163,9 +163,9 @@ dictionary* RestoreAndLoad(const char* path, int kind, const ini::LoadFailure& f
         fileSeen.bytes = failure.bytes;
     }
     if (!RestoreFile(path, backup, fileSeen, backupSeen)) return nullptr;
-    if (!WriterDryRun()) SyncFiles();
+    if (!files::WriterDryRun()) SyncFiles();
     // A dry run goes on with what the set would load: the backup's bytes.
-    return ini::Load(WriterDryRun() ? backup.c_str() : path);
+    return ini::Load(files::WriterDryRun() ? backup.c_str() : path);
 }
 
 }  // namespace integrity

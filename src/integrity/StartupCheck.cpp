@@ -41,7 +41,7 @@ const char* KindFolder(int kind) {
 void BackUp(const std::string& file, const std::string& backup, const integrity::Evidence& fileSeen,
             const integrity::Evidence& backupSeen) {
     const std::string from = files::BoardPath(file.c_str()), to = files::BoardPath(backup.c_str());
-    if (WriterDryRun()) {
+    if (files::WriterDryRun()) {
         std::printf("the start-up would back up %s to %s (the backup %s)\n", from.c_str(),
                     to.c_str(), backupSeen.Reason().c_str());
         return;
@@ -141,7 +141,7 @@ void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
                 BackUp(file, backup, fileSeen, backupSeen);
                 break;
         }
-        if (!WriterDryRun()) SyncFiles();
+        if (!files::WriterDryRun()) SyncFiles();
         if (done != nullptr) done->push_back({action, file, backup});
     }
 }

@@ -217,7 +217,7 @@ TEST(RepairEvidenceTest, ADryRunOnlySaysWhatWouldBeRepaired) {
         else
             board.Remove(row.file);
         const std::string before = TreeDigest(board.Root());
-        SetWriterDryRun(true);
+        files::SetWriterDryRun(true);
         SystemInfo* si = SystemInfo::GetInstance();
         testing::internal::CaptureStdout();
         if (row.check) {
@@ -227,7 +227,7 @@ TEST(RepairEvidenceTest, ADryRunOnlySaysWhatWouldBeRepaired) {
             si->SetSystemInfo();
         }
         const std::string out = testing::internal::GetCapturedStdout();
-        SetWriterDryRun(false);
+        files::SetWriterDryRun(false);
         si->FreeIniFile();
         delete si;
         EXPECT_EQ(TreeDigest(board.Root()), before);
