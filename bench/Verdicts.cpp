@@ -31,6 +31,12 @@ const Pair kPairs[] = {
      0.05, Measure::kCpuTime},
     {"reader 20,000 keys / 10,000 keys", "reader/keys/20000", "reader/keys/10000", 2.2,
      Measure::kCpuTime},
+    {"reader 10,000 keys / floor", "reader/ordinary_keys/10000", "reader/floor/10000", 8.0,
+     Measure::kCpuTime},
+    {"reader 100,000 keys / floor", "reader/ordinary_keys/100000", "reader/floor/100000", 8.0,
+     Measure::kCpuTime},
+    {"reader crafted keys / ordinary, 100k", "reader/crafted_keys/100000",
+     "reader/ordinary_keys/100000", 2.0, Measure::kCpuTime},
     {"reader example files / iniparser_load", "reader/example_board_files",
      "reader/iniparser_load_example_board_files", 0.5, Measure::kCpuTime},
     {"CheckCS 64 KiB / read()", "integrity/CheckCS/64KiB", "integrity/read/64KiB", 1.5,
@@ -108,6 +114,8 @@ void VerdictReporter::ReportRuns(const std::vector<Run>& runs) {
         f.perSecond = counter("items_per_second");
         f.bound = counter("bound");
         f.n = static_cast<long long>(counter("n"));
+        f.ratio = counter("ratio");
+        f.goal = counter("goal");
         f.median = median;
         figures_[name] = f;
     }
@@ -148,6 +156,18 @@ int VerdictReporter::PrintVerdicts(std::ostream& out) const {
         }
         std::snprintf(line, sizeof line, "  %-38s %12s %12s %7.2f %6s  %s\n", p.label,
                       measured.c_str(), baseline.c_str(), ratio, goal.c_str(), verdict.c_str());
+        out << line;
+    }
+
+    // Figures that are a ratio of their own (a peak memory over a file's
+    // size), with their goal.
+    for (const std::string& name : order_) {
+        const Figure& f = figures_.at(name);
+        if (f.goal <= 0) continue;
+        const bool met = f.ratio <= f.goal;
+        if (!met) ++missed;
+        std::snprintf(line, sizeof line, "  %-38s %12s %12s %7.2f %6.2f  %s\n", name.c_str(), "-",
+                      "-", f.ratio, f.goal, met ? "met" : "MISSED");
         out << line;
     }
 

@@ -25,6 +25,8 @@ private:
         double bound = 0;      // scale runs: keys read x bytes of the files
         long long n = 0;       // scale runs: the size (counter "n")
         bool median = false;   // taken from the median of repetitions
+        double ratio = 0;      // a figure's own ratio (counter "ratio") ...
+        double goal = 0;       // ... and its goal (counter "goal"; 0: none)
     };
     std::map<std::string, Figure> figures_;
     std::vector<std::string> order_;

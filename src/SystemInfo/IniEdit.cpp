@@ -36,14 +36,8 @@ std::string Written(const std::string& value, char oldQuote) {
 }  // namespace
 
 bool ReplaceValue(const std::string& text, const char* key, const char* value, std::string* out) {
-    Reading r = Parse(text.data(), text.size(), true);
-    iniparser_freedict(r.dict);
-    const std::string k = Stored(key);
-    const Occurrence* last = nullptr;
-    for (const Occurrence& o : r.occurrences)
-        if (o.key == k) last = &o;
-    if (last == nullptr || last->section) return false;
-    const Occurrence& o = *last;
+    Occurrence o;
+    if (!FindLast(text.data(), text.size(), Stored(key), &o) || o.section) return false;
     const char first = o.valueEnd > o.valueBegin ? o.text[o.valueBegin] : '\0';
     const char oldQuote = first == '"' || first == '\'' ? first : '\0';
     // The key's lines as one: exactly the old line when it was one.

@@ -4,9 +4,11 @@
 #include "IniReader.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
 
 #include "AtomicFile.h"
 #include "BoardRoot.h"
@@ -49,15 +54,91 @@ const Chars& kChars() {
     return chars;
 }
 
-unsigned MixAll(unsigned hash, const std::string& s) {
-    for (char c : s) hash = Mix(hash, c);
-    return hash;
+// The slot index's own hash, seeded once per process, so that no file can
+// be written whose keys share its buckets (the library's hash is fixed and
+// easy to collide; the dictionary keeps it, the index does not use it). It
+// takes the key in pieces (a section and its keys) in 8-byte words: each
+// word is folded into the state before the multiply, so that what a word
+// does depends on the seed.
+uint64_t Seed() {
+    uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+        // No entropy yet (early boot): the clock and where this process sits.
+        struct timespec t = {};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        seed = static_cast<uint64_t>(t.tv_nsec) ^ (static_cast<uint64_t>(t.tv_sec) << 32) ^
+               reinterpret_cast<uintptr_t>(&seed) ^ static_cast<uint64_t>(getpid()) << 48;
+    }
+    return seed | 1;
 }
+
+const uint64_t kSeed = Seed();
+
+inline uint64_t Round(uint64_t acc, uint64_t word) {
+    acc = (acc ^ word) * 0x9E3779B97F4A7C15ull;
+    return acc ^ (acc >> 29);
+}
+
+inline uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);  // the same words however the key is cut
+#endif
+    return w;
+}
+
+class IndexHash {
+public:
+    void Add(const char* p, size_t n) {
+        length_ += n;
+        if (pending_ > 0) {
+            for (; n > 0 && pending_ < 8; --n, ++pending_)
+                tail_ |= static_cast<uint64_t>(static_cast<unsigned char>(*p++)) << (8 * pending_);
+            if (pending_ < 8) return;
+            acc_ = Round(acc_, tail_);
+            tail_ = 0;
+            pending_ = 0;
+        }
+        for (; n >= 8; n -= 8, p += 8) acc_ = Round(acc_, Word(p));
+        for (; n > 0; --n, ++pending_)
+            tail_ |= static_cast<uint64_t>(static_cast<unsigned char>(*p++)) << (8 * pending_);
+    }
+    uint32_t Value() const {
+        uint64_t h = Round(acc_ ^ length_, tail_);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return static_cast<uint32_t>(h);
+    }
+
+private:
+    uint64_t acc_ = kSeed, tail_ = 0, length_ = 0;
+    unsigned pending_ = 0;
+};
+
+// A key as the parser has it: a section line's name whole, or a key line's
+// section, ':' and lower-cased key, without joining them first. owner names
+// the section a key line stands in (its slot), so that a key met again under
+// the same section compares only the part after the section.
+struct Key {
+    const char* section;
+    size_t sectionLen;
+    bool colon;
+    const char* rest;
+    size_t restLen;
+    uint32_t owner;
+    size_t Size() const { return sectionLen + (colon ? 1 : 0) + restLen; }
+};
+
+constexpr uint32_t kWhole = 0xFFFFFFFF;      // a section line's entry
+constexpr uint32_t kNoSection = 0xFFFFFFFE;  // keys before any section line
 
 // The dictionary under construction, in the storage it is handed over in:
 // slots in the order keys first appear (the library fills slot n with the
-// n-th new key and never removes one while loading), found again through an
-// index instead of a scan. Every block comes from malloc, so that
+// n-th new key and never removes one while loading), grown as the library
+// grows it (128 slots, doubled when full), found again through an index
+// instead of a scan. Every block comes from malloc, so that
 // iniparser_freedict frees it.
 class Slots {
 public:
@@ -71,66 +152,67 @@ public:
         std::free(hash_);
     }
 
-    // Storage for at most `most` entries: every line of the file could hold one.
-    bool Reserve(size_t most) {
+    bool Init() {
         cap_ = 128;
-        while (cap_ < most) cap_ *= 2;
         key_ = static_cast<char**>(std::calloc(cap_, sizeof(char*)));
         val_ = static_cast<char**>(std::calloc(cap_, sizeof(char*)));
         hash_ = static_cast<unsigned*>(std::calloc(cap_, sizeof(unsigned)));
-        lines_.reserve(most);
-        size_t places = 256;
-        while (places < most * 2) places *= 2;
-        index_.assign(places, Place{0, -1});
-        mask_ = places - 1;
+        index_.assign(256, Place{0, -1});
         return key_ != nullptr && val_ != nullptr && hash_ != nullptr;
     }
 
-    bool Set(const char* key, size_t keyLen, unsigned hash, const char* value, size_t valueLen,
-             bool hasValue, int line) {
-        size_t i = hash & mask_;
-        for (; index_[i].slot >= 0; i = (i + 1) & mask_) {
-            if (index_[i].hash != hash) continue;
+    const char* KeyText(size_t slot) const { return key_[slot]; }
+
+    // The slot that now holds key with the value; -1 when out of memory.
+    // *repeated counts the bytes of section names copied into new keys or
+    // compared again under another section.
+    long Set(const Key& k, uint32_t seeded, unsigned hash, const char* value, size_t valueLen,
+             bool hasValue, int line, size_t* repeated) {
+        const size_t mask = index_.size() - 1;
+        size_t i = seeded & mask;
+        for (; index_[i].slot >= 0; i = (i + 1) & mask) {
+            if (index_[i].hash != seeded) continue;
             const size_t slot = static_cast<size_t>(index_[i].slot);
-            if (std::strncmp(key, key_[slot], keyLen) != 0 || key_[slot][keyLen] != '\0') continue;
+            if (hash_[slot] != hash || !Same(slot, k, repeated)) continue;
             char* v = hasValue ? Dup(value, valueLen) : nullptr;
-            if (hasValue && v == nullptr) return false;
+            if (hasValue && v == nullptr) return -1;
             std::free(val_[slot]);
             val_[slot] = v;
             lines_[slot] = line;
-            return true;
+            return static_cast<long>(slot);
         }
-        if (n_ == cap_ || n_ * 2 >= index_.size()) return false;  // more entries than lines
-        char* k = Dup(key, keyLen);
+        if (n_ == cap_ && !Grow()) return -1;
+        const size_t size = k.Size();
+        char* key = static_cast<char*>(std::malloc(size + 1));
         char* v = hasValue ? Dup(value, valueLen) : nullptr;
-        if (k == nullptr || (hasValue && v == nullptr)) {
-            std::free(k);
+        if (key == nullptr || (hasValue && v == nullptr)) {
+            std::free(key);
             std::free(v);
-            return false;
+            return -1;
         }
-        index_[i] = {hash, static_cast<int32_t>(n_)};
-        key_[n_] = k;
+        std::memcpy(key, k.section, k.sectionLen);
+        if (k.colon) {
+            key[k.sectionLen] = ':';
+            *repeated += k.sectionLen;
+        }
+        std::memcpy(key + k.sectionLen + (k.colon ? 1 : 0), k.rest, k.restLen);
+        key[size] = '\0';
+        key_[n_] = key;
         val_[n_] = v;
         hash_[n_] = hash;
+        meta_.push_back({static_cast<uint32_t>(size), k.colon ? k.owner : kWhole});
         lines_.push_back(line);
+        index_[i] = {seeded, static_cast<int32_t>(n_)};
         ++n_;
-        return true;
+        if (n_ * 2 > index_.size()) Rehash();
+        return static_cast<long>(n_ - 1);
     }
 
-    // The dictionary as dictionary_new and dictionary_set leave it: storage
-    // of 128 slots doubled until the keys fit.
     dictionary* Take(std::vector<int>* lines) {
-        size_t size = 128;
-        while (size < n_) size *= 2;
         auto* d = static_cast<dictionary*>(std::calloc(1, sizeof(dictionary)));
         if (d == nullptr) return nullptr;
-        if (size < cap_) {  // shrinking keeps the blocks where they are
-            key_ = static_cast<char**>(Shrink(key_, size * sizeof(char*)));
-            val_ = static_cast<char**>(Shrink(val_, size * sizeof(char*)));
-            hash_ = static_cast<unsigned*>(Shrink(hash_, size * sizeof(unsigned)));
-        }
         d->n = static_cast<int>(n_);
-        d->size = static_cast<ssize_t>(size);
+        d->size = static_cast<ssize_t>(cap_);
         d->key = key_;
         d->val = val_;
         d->hash = hash_;
@@ -142,6 +224,55 @@ public:
     }
 
 private:
+    struct Meta {
+        uint32_t size;   // strlen of the key
+        uint32_t owner;  // see Key::owner
+    };
+
+    bool Same(size_t slot, const Key& k, size_t* repeated) {
+        Meta& m = meta_[slot];
+        if (m.size != k.Size()) return false;
+        const char* s = key_[slot];
+        const size_t restAt = k.sectionLen + (k.colon ? 1 : 0);
+        if (k.colon && m.owner == k.owner) return std::memcmp(s + restAt, k.rest, k.restLen) == 0;
+        if (k.colon) *repeated += k.sectionLen;
+        if (std::memcmp(s, k.section, k.sectionLen) != 0 || (k.colon && s[k.sectionLen] != ':') ||
+            std::memcmp(s + restAt, k.rest, k.restLen) != 0)
+            return false;
+        if (k.colon) m.owner = k.owner;
+        return true;
+    }
+
+    bool Grow() {
+        const size_t cap = cap_ * 2;
+        auto* key = static_cast<char**>(std::realloc(key_, cap * sizeof(char*)));
+        if (key == nullptr) return false;
+        key_ = key;
+        auto* val = static_cast<char**>(std::realloc(val_, cap * sizeof(char*)));
+        if (val == nullptr) return false;
+        val_ = val;
+        auto* hash = static_cast<unsigned*>(std::realloc(hash_, cap * sizeof(unsigned)));
+        if (hash == nullptr) return false;
+        hash_ = hash;
+        std::memset(key_ + cap_, 0, cap_ * sizeof(char*));
+        std::memset(val_ + cap_, 0, cap_ * sizeof(char*));
+        std::memset(hash_ + cap_, 0, cap_ * sizeof(unsigned));
+        cap_ = cap;
+        return true;
+    }
+
+    void Rehash() {
+        std::vector<Place> index(index_.size() * 2, Place{0, -1});
+        const size_t mask = index.size() - 1;
+        for (const Place& p : index_) {
+            if (p.slot < 0) continue;
+            size_t i = p.hash & mask;
+            while (index[i].slot >= 0) i = (i + 1) & mask;
+            index[i] = p;
+        }
+        index_.swap(index);
+    }
+
     static char* Dup(const char* s, size_t n) {
         char* p = static_cast<char*>(std::malloc(n + 1));
         if (p == nullptr) return nullptr;
@@ -150,41 +281,48 @@ private:
         return p;
     }
 
-    static void* Shrink(void* block, size_t bytes) {
-        void* p = std::realloc(block, bytes);
-        return p != nullptr ? p : block;
-    }
-
     char** key_ = nullptr;
     char** val_ = nullptr;
     unsigned* hash_ = nullptr;
     size_t n_ = 0, cap_ = 0;
+    std::vector<Meta> meta_;
     std::vector<int> lines_;
-    // Open addressing; the hash beside the slot spares a look at the slot.
+    // Open addressing, at most half full; the index hash beside the slot
+    // spares most looks at the slot.
     struct Place {
-        unsigned hash;
+        uint32_t hash;
         int32_t slot;  // -1: empty
     };
     std::vector<Place> index_;
-    size_t mask_ = 0;
 };
+
+// What the parser keeps of the lines besides the dictionary.
+enum class Detail { kNone, kAll, kLastOf };
+
+// Room for section names repeated in keys beyond half the file's size: a
+// file whose keys repeat more (a name of a megabyte over hundreds of keys)
+// would take many times its size in memory and does not load.
+constexpr size_t kRepeatRoom = 1u << 20;
+// Scratch of a section name is given back past this size.
+constexpr size_t kKeepScratch = 64 * 1024;
 
 class Parser {
 public:
-    Parser(Reading* out, bool withOccurrences) : out_(out), withOccurrences_(withOccurrences) {}
+    Parser(Reading* out, Detail detail, const std::string* only)
+        : out_(out), detail_(detail), only_(only) {}
 
     void Run(const char* data, size_t size) {
-        // A line holds one entry at most.
-        size_t lines = 1;
-        for (const char* p = data;
-             (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - data)))) != nullptr;
-             ++p)
-            ++lines;
-        if (!slots_.Reserve(lines)) {
+        if (!slots_.Init()) {
             outOfMemory_ = true;
             return;
         }
-        std::string joined;  // a line continued with '\': the text before the '\'
+        repeatLimit_ = size / 2 + kRepeatRoom;
+        // The library measures each line with strlen: a NUL ends it. Files
+        // rarely hold one, so one look over the whole file spares a look
+        // per line.
+        const char* nulAt = static_cast<const char*>(std::memchr(data, '\0', size));
+        size_t nextNul = nulAt != nullptr ? static_cast<size_t>(nulAt - data) : size;
+        std::string& joined = joined_;  // a line continued with '\': the text before the '\'
         int lineNo = 0, groupLine = 0;
         size_t groupBegin = 0;
         for (size_t pos = 0; pos < size;) {
@@ -200,9 +338,13 @@ public:
                 groupLine = lineNo;
                 groupBegin = chunkBegin;
             }
-            // The library measures the line with strlen: a NUL ends it.
-            const char* nul = static_cast<const char*>(std::memchr(chunk, '\0', chunkSize));
-            const size_t counted = nul != nullptr ? static_cast<size_t>(nul - chunk) : chunkSize;
+            size_t counted = chunkSize;
+            if (nextNul < chunkEnd) {
+                counted = nextNul - chunkBegin;
+                nulAt =
+                    static_cast<const char*>(std::memchr(data + chunkEnd, '\0', size - chunkEnd));
+                nextNul = nulAt != nullptr ? static_cast<size_t>(nulAt - data) : size;
+            }
             const size_t length = joined.size() + counted;
             if (length <= 1) continue;  // skipped whole, a pending '\' line stays pending
             const bool atEnd = chunkEnd == size && chunk[chunkSize - 1] != '\n';
@@ -232,7 +374,10 @@ public:
             }
             const size_t end = chunkBegin + (n > fromChunk ? n - fromChunk : 0);
             Line(line, n, groupLine, lineNo, groupBegin, end);
-            joined.clear();
+            if (!joined.empty()) {
+                joined.clear();
+                if (joined.capacity() > kKeepScratch) std::string().swap(joined);
+            }
         }
         out_->physicalLines = lineNo;
         // A '\' on the last line continues into nothing: the library drops it.
@@ -251,29 +396,14 @@ private:
         const size_t len = n - s;
         if (len == 0 || l[0] == '#' || l[0] == ';') return;
         if (l[0] == '[' && l[len - 1] == ']') {
-            const char* close = static_cast<const char*>(std::memchr(l + 1, ']', len - 1));
-            if (close == l + 1) {
-                // "[]": the scan of the name fails and the section keeps its
-                // old name, which the lower-casing then cuts to len - 1.
-                Strip(&section_);
-                Strip(&sectionWritten_);
-                if (section_.size() > len - 1) section_.resize(len - 1);
-                if (sectionWritten_.size() > len - 1) sectionWritten_.resize(len - 1);
-            } else {
-                sectionWritten_.assign(l + 1, static_cast<size_t>(close - l - 1));
-                Strip(&sectionWritten_);
-                section_ = Lowered(sectionWritten_);
-            }
-            sectionHash_ = MixAll(0, section_);
-            Store(section_, Finish(sectionHash_), nullptr, 0, false, line);
-            sectionHash_ = Mix(sectionHash_, ':');
-            if (withOccurrences_) {
-                Occurrence o = Place(text, n, line, lastLine, begin, end);
+            Section(l, len, line);
+            if (Wanted(name_.data(), name_.size(), false, "", 0)) {
+                Occurrence& o = Place(text, n, line, lastLine, begin, end);
                 o.section = true;
-                o.key = section_;
+                o.key.assign(section_, sectionLen_);
                 o.valueBegin = o.valueEnd = n;
-                out_->occurrences.push_back(std::move(o));
             }
+            if (sectionId_ != kWhole && name_.capacity() > kKeepScratch) std::string().swap(name_);
             return;
         }
         const char* eq = static_cast<const char*>(std::memchr(l, '=', len));
@@ -298,40 +428,106 @@ private:
             spanE = q != nullptr ? ve + 1 : len;
         } else if (p < len && c != ';' && c != '#') {
             // key = value: up to a ';' or '#', blanks cut; "" and '' are empty.
-            ve = p;
-            while (ve < len && l[ve] != ';' && l[ve] != '#') ++ve;
+            const char* cut = static_cast<const char*>(std::memchr(l + p, ';', len - p));
+            ve = cut != nullptr ? static_cast<size_t>(cut - l) : len;
+            cut = static_cast<const char*>(std::memchr(l + p, '#', ve - p));
+            if (cut != nullptr) ve = static_cast<size_t>(cut - l);
             while (ve > p && chars_.Space(l[ve - 1])) --ve;
             spanE = ve;
             if (ve - p == 2 && l[p] == l[p + 1] && (l[p] == '"' || l[p] == '\'')) ve = vb;
         }
-        // key =, key = ;... and key = #... hold an empty value.
-        std::string& key = key_;
-        key.resize(section_.size() + 1 + keyLen);
-        char* out = &key[0];
-        std::memcpy(out, section_.data(), section_.size());
-        out += section_.size();
-        *out++ = ':';
+        // key =, key = ;... and key = #... hold an empty value. The key is
+        // lower-cased once, hashed both ways on the way.
+        keyText_.resize(keyLen);
+        char* lowered = &keyText_[0];
         unsigned hash = sectionHash_;
         const char* lower = chars_.lower;
         for (size_t i = 0; i < keyLen; ++i) {
-            const char c = lower[static_cast<unsigned char>(l[i])];
-            out[i] = c;
-            hash = Mix(hash, c);
+            const char ch = lower[static_cast<unsigned char>(l[i])];
+            lowered[i] = ch;
+            hash = Mix(hash, ch);
         }
-        Store(key, Finish(hash), l + vb, ve - vb, true, line);
-        if (withOccurrences_) {
-            Occurrence o = Place(text, n, line, lastLine, begin, end);
-            o.key = key;
+        IndexHash seeded = sectionIndexHash_;
+        seeded.Add(lowered, keyLen);
+        const Key key{section_, sectionLen_, true,
+                      lowered,  keyLen,      sectionId_ == kWhole ? kNoSection : sectionId_};
+        Store(key, seeded.Value(), Finish(hash), l + vb, ve - vb, true, line);
+        if (Wanted(section_, sectionLen_, true, lowered, keyLen)) {
+            Occurrence& o = Place(text, n, line, lastLine, begin, end);
+            o.key.reserve(key.Size());
+            o.key.assign(section_, sectionLen_);
+            o.key += ':';
+            o.key.append(lowered, keyLen);
             o.written.assign(l, keyLen);
             o.value.assign(l + vb, ve - vb);
             o.valueBegin = s + spanB;
             o.valueEnd = s + spanE;
-            out_->occurrences.push_back(std::move(o));
         }
     }
 
-    Occurrence Place(const char* text, size_t n, int line, int lastLine, size_t begin, size_t end) {
-        Occurrence o;
+    // A section line: the name the following keys take, stored as an entry
+    // of its own; the name then lives in that entry.
+    void Section(const char* l, size_t len, int line) {
+        const char* close = static_cast<const char*>(std::memchr(l + 1, ']', len - 1));
+        if (close == l + 1) {
+            // "[]": the scan of the name fails and the section keeps its
+            // old name, which the lower-casing then cuts to len - 1.
+            size_t a = 0, b = sectionLen_;
+            while (a < b && chars_.Space(section_[a])) ++a;
+            while (b > a && chars_.Space(section_[b - 1])) --b;
+            std::string name(section_ + a, std::min(b - a, len - 1));
+            name_.swap(name);
+            if (detail_ != Detail::kNone) {
+                Strip(&sectionWritten_);
+                if (sectionWritten_.size() > len - 1) sectionWritten_.resize(len - 1);
+            }
+        } else {
+            size_t a = 1, b = static_cast<size_t>(close - l);
+            while (a < b && chars_.Space(l[a])) ++a;
+            while (b > a && chars_.Space(l[b - 1])) --b;
+            name_.resize(b - a);
+            for (size_t i = a; i < b; ++i) name_[i - a] = chars_.Lower(l[i]);
+            if (detail_ != Detail::kNone) sectionWritten_.assign(l + a, b - a);
+        }
+        unsigned hash = 0;
+        for (char ch : name_) hash = Mix(hash, ch);
+        IndexHash seeded;
+        seeded.Add(name_.data(), name_.size());
+        const long slot = Store(Key{name_.data(), name_.size(), false, "", 0, kWhole},
+                                seeded.Value(), Finish(hash), nullptr, 0, false, line);
+        // Keys point at the stored name; past a failure (the file will not
+        // load) at the scratch, which then stays until the next section.
+        if (slot >= 0) {
+            section_ = slots_.KeyText(static_cast<size_t>(slot));
+            sectionId_ = static_cast<uint32_t>(slot);
+        } else {
+            section_ = name_.data();
+            sectionId_ = kWhole;
+        }
+        sectionLen_ = name_.size();
+        sectionHash_ = Mix(hash, ':');
+        seeded.Add(":", 1);
+        sectionIndexHash_ = seeded;
+    }
+
+    // Whether the line's occurrence is kept.
+    bool Wanted(const char* section, size_t sectionLen, bool colon, const char* rest,
+                size_t restLen) const {
+        if (detail_ != Detail::kLastOf) return detail_ == Detail::kAll;
+        const std::string& k = *only_;
+        return k.size() == sectionLen + (colon ? 1 : 0) + restLen &&
+               std::memcmp(k.data(), section, sectionLen) == 0 &&
+               (!colon || k[sectionLen] == ':') &&
+               std::memcmp(k.data() + sectionLen + (colon ? 1 : 0), rest, restLen) == 0;
+    }
+
+    // The occurrence of a line, filled with its place; the one kept when
+    // only the last is wanted.
+    Occurrence& Place(const char* text, size_t n, int line, int lastLine, size_t begin,
+                      size_t end) {
+        if (detail_ == Detail::kAll || out_->occurrences.empty()) out_->occurrences.emplace_back();
+        Occurrence& o = out_->occurrences.back();
+        o = Occurrence();
         o.sectionWritten = sectionWritten_;
         o.line = line;
         o.lastLine = lastLine;
@@ -341,10 +537,19 @@ private:
         return o;
     }
 
-    void Store(const std::string& key, unsigned hash, const char* v, size_t n, bool hasValue,
-               int line) {
-        if (!outOfMemory_ && !slots_.Set(key.data(), key.size(), hash, v, n, hasValue, line))
+    long Store(const Key& key, uint32_t seeded, unsigned hash, const char* v, size_t n,
+               bool hasValue, int line) {
+        if (outOfMemory_ || overBound_) return -1;
+        const long slot = slots_.Set(key, seeded, hash, v, n, hasValue, line, &repeated_);
+        if (slot < 0) {
             outOfMemory_ = true;
+        } else if (repeated_ > repeatLimit_) {
+            overBound_ = true;
+            out_->problems.push_back(
+                {line, "section names repeated in its keys past the memory bound", std::string()});
+            return -1;
+        }
+        return slot;
     }
 
     void Strip(std::string* s) const {
@@ -354,27 +559,37 @@ private:
         *s = s->substr(a, b - a);
     }
 
-    std::string Lowered(const std::string& s) const {
-        std::string out(s);
-        for (char& ch : out) ch = chars_.Lower(ch);
-        return out;
-    }
-
     Reading* out_;
-    bool withOccurrences_;
+    Detail detail_;
+    const std::string* only_;
     const Chars& chars_ = kChars();
     Slots slots_;
-    std::string section_, sectionWritten_, key_;
-    unsigned sectionHash_ = Mix(0, ':');  // of "section:", for keys before any section ":"
+    // The current section's name (lower-cased, as keys take it), its slot
+    // (kWhole: none stored) and both hashes of "name:".
+    const char* section_ = "";
+    size_t sectionLen_ = 0;
+    uint32_t sectionId_ = kWhole;
+    unsigned sectionHash_ = Mix(0, ':');  // keys before any section are ":key"
+    IndexHash sectionIndexHash_ = [] {
+        IndexHash h;
+        h.Add(":", 1);
+        return h;
+    }();
+    std::string sectionWritten_;  // as written, kept for occurrences only
+    std::string name_, keyText_, joined_;
+    size_t repeated_ = 0, repeatLimit_ = 0;
     bool failedHard_ = false;
     bool outOfMemory_ = false;
+    bool overBound_ = false;
 };
 
 }  // namespace
 
-Reading Parse(const char* data, size_t size, bool withOccurrences) {
+namespace {
+
+Reading Run(const char* data, size_t size, Detail detail, const std::string* only) {
     Reading r;
-    Parser parser(&r, withOccurrences);
+    Parser parser(&r, detail, only);
     parser.Run(data, size);
     if (parser.OutOfMemory()) r.problems.push_back({0, "out of memory", std::string()});
     if (!parser.Failed()) r.dict = parser.slots().Take(&r.lines);
@@ -383,12 +598,19 @@ Reading Parse(const char* data, size_t size, bool withOccurrences) {
     return r;
 }
 
-namespace {
+// A file's bytes in a block of their own size: no zeroing before the read
+// writes them.
+struct Bytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
 
-// Reads the regular file open on fd whole; closes fd. *err gets the errno
-// of what failed (EISDIR or EINVAL for what is not a regular file, EFBIG
-// past the cap).
-bool ReadOpen(int fd, std::string* bytes, std::string* why, int* err = nullptr) {
+// Reads the regular file open on fd whole into the block place(size) gives
+// (its size then cut to what was read by done(size)); closes fd. *err gets
+// the errno of what failed (EISDIR or EINVAL for what is not a regular
+// file, EFBIG past the cap).
+template <typename Place, typename Done>
+bool ReadOpen(int fd, Place place, Done done, std::string* why, int* err = nullptr) {
     struct stat st;
     auto fail = [&](int e, const std::string& reason) {
         if (why != nullptr) *why = reason;
@@ -403,10 +625,12 @@ bool ReadOpen(int fd, std::string* bytes, std::string* why, int* err = nullptr) 
         return fail(EFBIG, "larger than " + std::to_string(files::kMaxConfigFileSize) + " bytes");
     // The bytes it holds as fstat saw it, straight into place: files are
     // replaced by rename, never grown in place, so that is the whole file.
-    bytes->resize(static_cast<size_t>(st.st_size));
+    const size_t size = static_cast<size_t>(st.st_size);
+    char* buf = place(size);
+    if (buf == nullptr) return fail(ENOMEM, std::strerror(ENOMEM));
     size_t have = 0;
-    while (have < bytes->size()) {
-        const ssize_t got = read(fd, &(*bytes)[have], bytes->size() - have);
+    while (have < size) {
+        const ssize_t got = read(fd, buf + have, size - have);
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -414,12 +638,34 @@ bool ReadOpen(int fd, std::string* bytes, std::string* why, int* err = nullptr) 
         }
         have += static_cast<size_t>(got);
     }
-    bytes->resize(have);
+    done(have);
     close(fd);
     return true;
 }
 
+bool ReadOpen(int fd, Bytes* bytes, std::string* why, int* err = nullptr) {
+    return ReadOpen(
+        fd,
+        [&](size_t size) {
+            bytes->data.reset(new (std::nothrow) char[size > 0 ? size : 1]);
+            return bytes->data.get();
+        },
+        [&](size_t have) { bytes->size = have; }, why, err);
+}
+
 }  // namespace
+
+Reading Parse(const char* data, size_t size, bool withOccurrences) {
+    return Run(data, size, withOccurrences ? Detail::kAll : Detail::kNone, nullptr);
+}
+
+bool FindLast(const char* data, size_t size, const std::string& key, Occurrence* out) {
+    Reading r = Run(data, size, Detail::kLastOf, &key);
+    iniparser_freedict(r.dict);
+    if (r.occurrences.empty()) return false;
+    *out = std::move(r.occurrences.back());
+    return true;
+}
 
 // O_NONBLOCK: opening a FIFO must not wait for a writer.
 bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why) {
@@ -428,13 +674,24 @@ bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why
         if (why != nullptr) *why = std::strerror(errno);
         return false;
     }
-    return ReadOpen(fd, bytes, why);
+    return ReadOpen(
+        fd,
+        [&](size_t size) {
+            bytes->resize(size);
+            return &(*bytes)[0];
+        },
+        [&](size_t have) { bytes->resize(have); }, why);
 }
 
 Reading ReadFile(const std::string& realPath, bool withOccurrences, std::string* why) {
-    std::string bytes;
-    if (!ReadBytes(realPath, &bytes, why)) return Reading();
-    return Parse(bytes.data(), bytes.size(), withOccurrences);
+    const int fd = open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (why != nullptr) *why = std::strerror(errno);
+        return Reading();
+    }
+    Bytes bytes;
+    if (!ReadOpen(fd, &bytes, why)) return Reading();
+    return Parse(bytes.data.get(), bytes.size, withOccurrences);
 }
 
 std::string ProblemText(const std::string& realPath, const Reading& r) {
@@ -454,16 +711,17 @@ dictionary* Load(const char* path, LoadFailure* failure) {
         if (failure != nullptr) *failure = LoadFailure{ENOENT, std::string()};
         return nullptr;
     }
-    std::string real, why, bytes;
+    std::string real, why;
     int err = 0;
     const int fd = files::OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &real);
     if (LoadHook hook = g_loadHook.load()) hook(real.c_str());
     Reading r;
+    Bytes bytes;
     if (fd < 0) {
         err = errno;
         why = std::strerror(err);
     } else if (ReadOpen(fd, &bytes, &why, &err)) {
-        r = Parse(bytes.data(), bytes.size(), false);
+        r = Parse(bytes.data.get(), bytes.size, false);
         // Memory running out while parsing says nothing about the file.
         for (const Reading::Problem& p : r.problems)
             if (p.what == "out of memory") err = ENOMEM;
@@ -476,7 +734,7 @@ dictionary* Load(const char* path, LoadFailure* failure) {
         std::fputs(text.c_str(), stderr);
         if (failure != nullptr) {
             failure->error = err;
-            failure->bytes = err == 0 ? std::move(bytes) : std::string();
+            failure->bytes = err == 0 ? std::string(bytes.data.get(), bytes.size) : std::string();
         }
     }
     if (Watcher* w = CurrentWatcher()) w->Loaded(path, r.dict, r.lines);

@@ -1,7 +1,10 @@
 // The set's INI reader. It builds the dictionary Debian's iniparser_load 4.1
 // builds (same entries, values and slot order, the same failures), with no
-// limit on the length of a line, in time linear in the file, and it knows
-// the line each entry came from.
+// limit on the length of a line, in one pass over the bytes and in time
+// linear in the file whatever its keys, and it knows the line each entry
+// came from. Its own storage grows with the entries found; a file whose
+// keys repeat their section names past half its size (plus 1 MiB) does not
+// load, as the copies would take many times its size.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +52,11 @@ struct Reading {
 
 // Parses bytes as a whole file.
 Reading Parse(const char* data, size_t size, bool withOccurrences);
+
+// The last line that gives key (as stored: "section:key" or "section") its
+// entry, as Parse with occurrences would list it, without keeping the
+// others; false when no line does.
+bool FindLast(const char* data, size_t size, const std::string& key, Occurrence* out);
 
 // Reads a regular file whole: false, with the reason, when it cannot be
 // opened, is not a regular file or cannot be read.

@@ -36,7 +36,8 @@ bool HasMarker(const unsigned char* tail, size_t n);
 std::string Text(uint16_t sum);
 
 // The bytes a refresh writes: digits replaced when bytes end in a trailer,
-// a trailer appended otherwise. Files of 12 bytes or less have none.
+// a trailer appended otherwise (after a line break where the last line
+// lacks one; the sum covers it). Files of 12 bytes or less have none.
 bool Refreshed(const std::string& bytes, std::string* out);
 
 // Whether bytes, as a whole file, pass the check (iniparser_CheckCS).

@@ -82,11 +82,9 @@ VAPI_BOOL SystemInfo::IniGetStr(const char* key, VAPI_U16 capacity, char* out) {
     return 1;
 }
 
-VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
-    if (path == nullptr || key == nullptr || value == nullptr) {
-        std::puts("ERROR: the parameter of IniSetStr fuction is NULL");
-        return 0;
-    }
+namespace ini {
+
+bool SetInFile(const char* path, const char* key, const char* value, bool sign) {
     const std::string realPath = files::BoardPath(path);
     // Read, edited and replaced under the writer's lock: an edit running
     // beside this one cannot be lost between the read and the replacement.
@@ -108,9 +106,10 @@ VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
                 return false;
             }
             // Only the value on the key's line changes. A file that carried a
-            // checksum trailer gets its fresh one in the same replacement, so it is
-            // never on disk with a stale one; the callers' refresh then changes
-            // nothing. A value that would not load back as it was is not written.
+            // checksum trailer (or any file, with sign) gets its fresh one in the
+            // same replacement, so it is never on disk with a stale one, and the
+            // check below covers the bytes written, trailer included: a value
+            // that would not load back as it was is not written.
             std::string edited, replacement;
             bool ok = ini::ReplaceValue(bytes, key, value, &edited);
             if (!ok) {
@@ -126,7 +125,9 @@ VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
                                        bytes.size() - trailer::kSize,
                                    trailer::kSize);
             if (ok && signedFile) ok = trailer::Refreshed(edited, &replacement);
-            if (ok && !signedFile) replacement = edited;
+            // A file too short for a trailer keeps none, as a refresh leaves it.
+            if (ok && !signedFile && !(sign && trailer::Refreshed(edited, &replacement)))
+                replacement = edited;
             if (!ok || !ini::LoadsAsEdited(bytes, replacement, key, value)) {
                 std::puts("ERROR: The value is not set.");
                 return false;
@@ -135,7 +136,7 @@ VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
             return true;
         },
         &error);
-    if (written) return 1;
+    if (written) return true;
     // The writer's own reason where the edit itself did not say one.
     if (!read) {
         std::printf("ERROR: Load %s error.\n", realPath.c_str());
@@ -148,7 +149,17 @@ VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
         else
             std::printf("ERROR: %s\n", error.c_str());
     }
-    return 0;
+    return false;
+}
+
+}  // namespace ini
+
+VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
+    if (path == nullptr || key == nullptr || value == nullptr) {
+        std::puts("ERROR: the parameter of IniSetStr fuction is NULL");
+        return 0;
+    }
+    return ini::SetInFile(path, key, value, false) ? 1 : 0;
 }
 
 void SystemInfo::ParserStringToArray(const char* text, std::vector<std::string*>& out) {

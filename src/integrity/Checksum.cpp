@@ -46,7 +46,11 @@ bool Refreshed(const std::string& bytes, std::string* out) {
         *out = bytes;
         out->replace(out->size() - 4, 4, digits);
     } else {
-        *out = bytes + Text(Checksum(data, bytes.size()));
+        // On a line of its own: after a last line without its line break
+        // the trailer would join that line and change what it says.
+        *out = bytes;
+        if (out->back() != '\n') *out += '\n';
+        *out += Text(Checksum(out->data(), out->size()));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "BoardRoot.h"
 #include "IniAccess.h"
+#include "IniEdit.h"
 #include "SystemInfo.h"
 #include "integrity/Integrity.h"
 
@@ -21,37 +22,36 @@ dictionary* LoadOrSay(const char* path) {
     return d;
 }
 
-// IniSetStr on copies (it takes modifiable texts); the trailer refresh and
-// flush follow a successful write. IniSetStr has said why when it failed.
-// A file that fails its check while its backup (of backupKind, 0 for none)
-// passes is left alone: the start-up check restores it, but signed by an
-// edit it would be trusted, and what the damage took lost for good.
+// The edit through IniSetStr's steps, the file signed in the same
+// replacement (the refresh the edits end with), then flushed; IniSetStr's
+// steps have said why when they failed. A file that fails its check while
+// its backup (of backupKind, 0 for none) passes is left alone: the start-up
+// check restores it, but signed by an edit it would be trusted, and what
+// the damage took lost for good. A path no backup path can be made from
+// (no folder, or one past the board's buffer) skips that look, saying so.
 bool SetAndRefresh(SystemInfo& si, const std::string& path, const std::string& key,
                    const std::string& value, int backupKind) {
     if (backupKind != 0) {
-        // The backup path is looked at below; a path it cannot be made from
-        // is refused here, where the start-up check would end fatally.
-        const size_t slash = path.rfind('/');
-        if (slash == std::string::npos) {
-            std::printf("ERROR: %s names no folder; it has no backup path and is not edited.\n",
-                        path.c_str());
-            return false;
-        }
-        if (integrity::BackupPath(path.c_str(), backupKind).size() + 1 > kPathBufferSize) {
-            std::printf("ERROR: the backup path of %s is too long; it is not edited.\n",
-                        path.c_str());
+        const bool folder = path.find('/') != std::string::npos;
+        if (!folder) {
+            std::printf(
+                "WARNING: %s names no folder; it has no backup path and is edited "
+                "without comparing with one.\n",
+                path.c_str());
+        } else if (integrity::BackupPath(path.c_str(), backupKind).size() + 1 > kPathBufferSize) {
+            std::printf(
+                "WARNING: the backup path of %s is too long; it is edited without "
+                "comparing with its backup.\n",
+                path.c_str());
+        } else if (si.iniparser_CheckCS(path.c_str()) != 1 &&
+                   si.iniparser_CheckCS(integrity::BackupPath(path.c_str(), backupKind).c_str()) ==
+                       1) {
+            std::printf("ERROR: %s is damaged and not edited; the start-up check restores it.\n",
+                        files::BoardPath(path.c_str()).c_str());
             return false;
         }
     }
-    if (backupKind != 0 && si.iniparser_CheckCS(path.c_str()) != 1 &&
-        si.iniparser_CheckCS(integrity::BackupPath(path.c_str(), backupKind).c_str()) == 1) {
-        std::printf("ERROR: %s is damaged and not edited; the start-up check restores it.\n",
-                    files::BoardPath(path.c_str()).c_str());
-        return false;
-    }
-    std::string p = path, k = key, v = value;
-    if (!si.IniSetStr(&p[0], &k[0], &v[0])) return false;
-    si.iniparser_UpdateCS(path.c_str());
+    if (!ini::SetInFile(path.c_str(), key.c_str(), value.c_str(), true)) return false;
     integrity::SyncFiles();
     return true;
 }

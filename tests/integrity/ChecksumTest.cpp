@@ -6,7 +6,9 @@
 
 #include "AtomicFile.h"
 #include "BoardTree.h"
+#include "IniAccess.h"
 #include "SystemInfo.h"
+#include "Trailer.h"
 #include "sdkstub/Recorder.h"
 
 namespace {
@@ -70,6 +72,31 @@ TEST_F(ChecksumTest, RefreshAppendsTrailerThenOnlyReplacesItsDigits) {
     EXPECT_EQ(board.Read("/config/p.ini"), "[panel]\nx = 2\n#@CRC=0x0403");
 }
 
+// After a last line without its line break the trailer gets a line of its
+// own (the sum covers the break): appended to "[t]" it would end the section
+// line, appended to a quoted value it would join the value.
+TEST_F(ChecksumTest, RefreshPutsTheTrailerOnALineOfItsOwn) {
+    for (const char* last : {"[t]", "j = 'x"}) {
+        const std::string text = std::string("[panel]\nx = 1\n") + last;
+        board.Write("/config/p.ini", text);
+        dictionary* before = ini::Load("/config/p.ini");
+        EXPECT_EQ(si->iniparser_UpdateCS("/config/p.ini"), 1);
+        EXPECT_EQ(
+            board.Read("/config/p.ini"),
+            text + "\n" + trailer::Text(trailer::Checksum((text + "\n").data(), text.size() + 1)));
+        EXPECT_EQ(si->iniparser_CheckCS("/config/p.ini"), 1);
+        dictionary* after = ini::Load("/config/p.ini");
+        ASSERT_NE(after, nullptr) << last;
+        ASSERT_EQ(after->n, before->n) << last;
+        for (int i = 0; i < after->n; ++i) {
+            EXPECT_STREQ(after->key[i], before->key[i]);
+            EXPECT_STREQ(after->val[i], before->val[i]);
+        }
+        iniparser_freedict(before);
+        iniparser_freedict(after);
+    }
+}
+
 TEST_F(ChecksumTest, ShortAndMissingFilesFailAndStayAsTheyAre) {
     struct Row {
         const char* content;
@@ -78,7 +105,7 @@ TEST_F(ChecksumTest, ShortAndMissingFilesFailAndStayAsTheyAre) {
         {"", nullptr},
         {"#@CRC=0x0000", nullptr},
         {"abcdefghijkl", nullptr},
-        {"abcdefghijklm", "abcdefghijklm#@CRC=0x053B"},
+        {"abcdefghijklm", "abcdefghijklm\n#@CRC=0x0545"},
     };
     for (const Row& r : rows) {
         board.Write("/config/s.ini", r.content);
@@ -114,6 +141,7 @@ TEST_F(ChecksumTest, LargeFileSummedAcrossReadBlocks) {
     std::mt19937 rng(7);
     std::vector<uint8_t> content(70000);
     for (uint8_t& b : content) b = static_cast<uint8_t>(rng());
+    content.back() = '\n';  // the trailer goes right after it
     board.WriteBytes("/config/big.ini", content);
     ASSERT_EQ(si->iniparser_UpdateCS("/config/big.ini"), 1);
     std::string bytes = board.Read("/config/big.ini");
@@ -139,6 +167,7 @@ TEST_F(ChecksumTest, FilesAroundTheReadBlockSize) {
     for (size_t total : {size_t{25}, size_t{65535}, size_t{65536}, size_t{65537}}) {
         std::vector<uint8_t> content(total - 12);
         for (uint8_t& b : content) b = static_cast<uint8_t>(rng());
+        content.back() = '\n';
         board.WriteBytes("/config/edge.ini", content);
         ASSERT_EQ(si->iniparser_UpdateCS("/config/edge.ini"), 1) << total;
         const std::string good = board.Read("/config/edge.ini");

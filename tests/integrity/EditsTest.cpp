@@ -120,6 +120,44 @@ TEST_F(EditsTest, AFileWithoutTrailerGetsOne) {
     EXPECT_EQ(si->iniparser_CheckCS("/config/panel/A.ini"), 1);
 }
 
+// A file without trailer whose last line lacks its line break: the trailer
+// the edit adds goes on a line of its own, and what was checked before the
+// write (every other entry as it was) is what the written bytes load to.
+TEST_F(EditsTest, TrailerAfterALastLineWithoutItsBreakChangesNoOtherEntry) {
+    for (const char* last : {"[t]", "j = 'x"}) {
+        SCOPED_TRACE(last);
+        const std::string text = std::string("[panel]\nBrightness = 50\n") + last;
+        board.Write("/config/panel/A.ini", text);
+        dictionary* before = ini::Load("/config/panel/A.ini");
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(si->IniUpdatePanelini("panel:Brightness", "60"), 1);
+        const std::string edited = std::string("[panel]\nBrightness = 60\n") + last + "\n";
+        EXPECT_EQ(board.Read("/config/panel/A.ini"), Signed(edited));
+        EXPECT_EQ(si->iniparser_CheckCS("/config/panel/A.ini"), 1);
+        dictionary* after = ini::Load("/config/panel/A.ini");
+        ASSERT_NE(after, nullptr);
+        ASSERT_EQ(after->n, before->n);
+        for (int i = 0; i < after->n; ++i) {
+            EXPECT_STREQ(after->key[i], before->key[i]);
+            if (std::string(after->key[i]) != "panel:brightness") {
+                EXPECT_STREQ(after->val[i], before->val[i]) << after->key[i];
+            }
+        }
+        EXPECT_EQ(Value("/config/panel/A.ini", "panel:Brightness"), "60");
+        iniparser_freedict(before);
+        iniparser_freedict(after);
+    }
+
+    // A last line continued with '\' into the end is dropped by the reader;
+    // any trailer after it would take it up again, so the edit is refused.
+    const std::string continued = "[panel]\nBrightness = 50\nj = x \\";
+    board.Write("/config/panel/A.ini", continued);
+    std::string out;
+    EXPECT_EQ(Captured([&] { return si->IniUpdatePanelini("panel:Brightness", "60"); }, &out), 1);
+    EXPECT_EQ(out, "ERROR: The value is not set.\n");
+    EXPECT_EQ(board.Read("/config/panel/A.ini"), continued);
+}
+
 // A file cut short (here: its last keys and trailer gone) while its backup
 // is whole: signing it by an edit would make the start-up check trust it and
 // keep the keys lost. The edit leaves it for the check to restore.

@@ -386,18 +386,32 @@ TEST_F(OneWriterTest, TooLargeAFileIsNeitherReadNorRewritten) {
     EXPECT_EQ(fs::file_size(path), files::kMaxConfigFileSize + 1);
 }
 
-// Edits are never fatal: a path the backup path cannot be made from is
-// refused with a line and the operation's own result.
-TEST_F(OneWriterTest, EditOfAPanelPathWithoutAFolderIsRefused) {
-    BoardTree board;
-    board.Write("/config/sys.ini", Signed("[model]\ngModelName = /config/model/m.ini\n"));
-    board.Write("/config/model/m.ini", Signed("[panel]\nm_pPanelName = P.ini\n"));
-    board.Write("/P.ini", Signed(kText));
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(si->IniUpdatePanelini("panel:name", "B"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: P.ini names no folder; it has no backup path and is not edited.\n");
-    EXPECT_EQ(board.Read("/P.ini"), Signed(kText));
+// Edits are never fatal: a path no backup path can be made from (no folder,
+// or a backup path past the board's 255-byte buffer) is edited and signed;
+// only the comparison with a backup is skipped, with a line saying so.
+TEST_F(OneWriterTest, EditOfAPanelPathWithoutABackupPathIsMadeWithoutTheBackupCheck) {
+    const std::string longName = "/config/panel/" + std::string(240, 'p') + ".ini";
+    const struct {
+        std::string panel, message;
+    } rows[] = {
+        {"P.ini",
+         "WARNING: P.ini names no folder; it has no backup path and is edited without "
+         "comparing with one.\n"},
+        {longName, "WARNING: the backup path of " + longName +
+                       " is too long; it is edited without comparing with its backup.\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.panel);
+        BoardTree board;
+        board.Write("/config/sys.ini", Signed("[model]\ngModelName = /config/model/m.ini\n"));
+        board.Write("/config/model/m.ini", Signed("[panel]\nm_pPanelName = " + row.panel + "\n"));
+        const std::string file = row.panel[0] == '/' ? row.panel : "/" + row.panel;
+        board.Write(file, Signed(kText));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(si->IniUpdatePanelini("panel:name", "B"), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), row.message);
+        EXPECT_EQ(board.Read(file), Signed("[panel]\nname = B\n"));
+    }
 }
 
 // A file of the set that no longer loads (a NUL byte, a flipped byte that
