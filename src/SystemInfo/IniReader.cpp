@@ -165,9 +165,11 @@ public:
 
     // The slot that now holds key with the value; -1 when out of memory.
     // *repeated counts the bytes of section names copied into new keys or
-    // compared again under another section.
+    // compared again under another section. A new key given whole in
+    // *adopt (a malloc block with room for its NUL) takes that block, and
+    // *adopt is then null.
     long Set(const Key& k, uint32_t seeded, unsigned hash, const char* value, size_t valueLen,
-             bool hasValue, int line, size_t* repeated) {
+             bool hasValue, int line, size_t* repeated, char** adopt = nullptr) {
         const size_t mask = index_.size() - 1;
         size_t i = seeded & mask;
         for (; index_[i].slot >= 0; i = (i + 1) & mask) {
@@ -183,19 +185,25 @@ public:
         }
         if (n_ == cap_ && !Grow()) return -1;
         const size_t size = k.Size();
-        char* key = static_cast<char*>(std::malloc(size + 1));
         char* v = hasValue ? Dup(value, valueLen) : nullptr;
-        if (key == nullptr || (hasValue && v == nullptr)) {
-            std::free(key);
-            std::free(v);
-            return -1;
+        if (hasValue && v == nullptr) return -1;
+        char* key;
+        if (adopt != nullptr && *adopt == k.section && !k.colon) {
+            key = *adopt;
+            *adopt = nullptr;
+        } else {
+            key = static_cast<char*>(std::malloc(size + 1));
+            if (key == nullptr) {
+                std::free(v);
+                return -1;
+            }
+            std::memcpy(key, k.section, k.sectionLen);
+            if (k.colon) {
+                key[k.sectionLen] = ':';
+                *repeated += k.sectionLen;
+            }
+            std::memcpy(key + k.sectionLen + (k.colon ? 1 : 0), k.rest, k.restLen);
         }
-        std::memcpy(key, k.section, k.sectionLen);
-        if (k.colon) {
-            key[k.sectionLen] = ':';
-            *repeated += k.sectionLen;
-        }
-        std::memcpy(key + k.sectionLen + (k.colon ? 1 : 0), k.rest, k.restLen);
         key[size] = '\0';
         key_[n_] = key;
         val_[n_] = v;
@@ -299,24 +307,33 @@ private:
 // What the parser keeps of the lines besides the dictionary.
 enum class Detail { kNone, kAll, kLastOf };
 
-// Room for section names repeated in keys beyond half the file's size: a
-// file whose keys repeat more (a name of a megabyte over hundreds of keys)
-// would take many times its size in memory and does not load.
-constexpr size_t kRepeatRoom = 1u << 20;
-// Scratch of a section name is given back past this size.
+// Each key holds a copy of its section's name, so a long name over many
+// keys takes many times the file's size. A file whose keys repeat names
+// the INI library could never read (1 KiB or longer: past its line) more
+// than half its size (plus 64 KiB), or repeat any names more than four
+// times its size (plus 16 MiB, beyond any file that library reads in
+// reasonable time), does not load.
+constexpr size_t kLongName = 1024;
+constexpr size_t kLongRoom = 64 * 1024;
+constexpr size_t kRepeatRoom = 16u << 20;
+// Scratch of a line is given back past this size.
 constexpr size_t kKeepScratch = 64 * 1024;
 
 class Parser {
 public:
     Parser(Reading* out, Detail detail, const std::string* only)
         : out_(out), detail_(detail), only_(only) {}
+    ~Parser() { std::free(name_); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
     void Run(const char* data, size_t size) {
         if (!slots_.Init()) {
             outOfMemory_ = true;
             return;
         }
-        repeatLimit_ = size / 2 + kRepeatRoom;
+        longLimit_ = size / 2 + kLongRoom;
+        repeatLimit_ = 4 * size + kRepeatRoom;
         // The library measures each line with strlen: a NUL ends it. Files
         // rarely hold one, so one look over the whole file spares a look
         // per line.
@@ -397,13 +414,12 @@ private:
         if (len == 0 || l[0] == '#' || l[0] == ';') return;
         if (l[0] == '[' && l[len - 1] == ']') {
             Section(l, len, line);
-            if (Wanted(name_.data(), name_.size(), false, "", 0)) {
+            if (Wanted(section_, sectionLen_, false, "", 0)) {
                 Occurrence& o = Place(text, n, line, lastLine, begin, end);
                 o.section = true;
                 o.key.assign(section_, sectionLen_);
                 o.valueBegin = o.valueEnd = n;
             }
-            if (sectionId_ != kWhole && name_.capacity() > kKeepScratch) std::string().swap(name_);
             return;
         }
         const char* eq = static_cast<const char*>(std::memchr(l, '=', len));
@@ -469,14 +485,17 @@ private:
     // of its own; the name then lives in that entry.
     void Section(const char* l, size_t len, int line) {
         const char* close = static_cast<const char*>(std::memchr(l + 1, ']', len - 1));
+        size_t length;
         if (close == l + 1) {
             // "[]": the scan of the name fails and the section keeps its
             // old name, which the lower-casing then cuts to len - 1.
             size_t a = 0, b = sectionLen_;
             while (a < b && chars_.Space(section_[a])) ++a;
             while (b > a && chars_.Space(section_[b - 1])) --b;
-            std::string name(section_ + a, std::min(b - a, len - 1));
-            name_.swap(name);
+            length = std::min(b - a, len - 1);
+            // The old name may be the scratch itself (then it has room).
+            if (section_ != name_ && !NameRoom(length)) return RanOut();
+            std::memmove(name_, section_ + a, length);
             if (detail_ != Detail::kNone) {
                 Strip(&sectionWritten_);
                 if (sectionWritten_.size() > len - 1) sectionWritten_.resize(len - 1);
@@ -485,30 +504,50 @@ private:
             size_t a = 1, b = static_cast<size_t>(close - l);
             while (a < b && chars_.Space(l[a])) ++a;
             while (b > a && chars_.Space(l[b - 1])) --b;
-            name_.resize(b - a);
+            length = b - a;
+            if (!NameRoom(length)) return RanOut();
             for (size_t i = a; i < b; ++i) name_[i - a] = chars_.Lower(l[i]);
             if (detail_ != Detail::kNone) sectionWritten_.assign(l + a, b - a);
         }
         unsigned hash = 0;
-        for (char ch : name_) hash = Mix(hash, ch);
+        for (size_t i = 0; i < length; ++i) hash = Mix(hash, name_[i]);
         IndexHash seeded;
-        seeded.Add(name_.data(), name_.size());
-        const long slot = Store(Key{name_.data(), name_.size(), false, "", 0, kWhole},
-                                seeded.Value(), Finish(hash), nullptr, 0, false, line);
-        // Keys point at the stored name; past a failure (the file will not
-        // load) at the scratch, which then stays until the next section.
+        seeded.Add(name_, length);
+        // A new name takes the scratch as it is; keys then point at the
+        // stored name. Past a failure (the file will not load) they point
+        // at the scratch, which then stays until the next section.
+        const long slot = Store(Key{name_, length, false, "", 0, kWhole}, seeded.Value(),
+                                Finish(hash), nullptr, 0, false, line, &name_);
+        if (name_ == nullptr) nameRoom_ = 0;
         if (slot >= 0) {
             section_ = slots_.KeyText(static_cast<size_t>(slot));
             sectionId_ = static_cast<uint32_t>(slot);
+            if (nameRoom_ > kKeepScratch) {
+                std::free(name_);
+                name_ = nullptr;
+                nameRoom_ = 0;
+            }
         } else {
-            section_ = name_.data();
+            section_ = name_ != nullptr ? name_ : "";
             sectionId_ = kWhole;
         }
-        sectionLen_ = name_.size();
+        sectionLen_ = length;
         sectionHash_ = Mix(hash, ':');
         seeded.Add(":", 1);
         sectionIndexHash_ = seeded;
     }
+
+    // Room in the scratch for a name of length bytes and its NUL.
+    bool NameRoom(size_t length) {
+        if (length < nameRoom_) return true;
+        char* p = static_cast<char*>(std::realloc(name_, length + 1));
+        if (p == nullptr) return false;
+        name_ = p;
+        nameRoom_ = length + 1;
+        return true;
+    }
+
+    void RanOut() { outOfMemory_ = true; }
 
     // Whether the line's occurrence is kept.
     bool Wanted(const char* section, size_t sectionLen, bool colon, const char* rest,
@@ -538,12 +577,14 @@ private:
     }
 
     long Store(const Key& key, uint32_t seeded, unsigned hash, const char* v, size_t n,
-               bool hasValue, int line) {
+               bool hasValue, int line, char** adopt = nullptr) {
         if (outOfMemory_ || overBound_) return -1;
-        const long slot = slots_.Set(key, seeded, hash, v, n, hasValue, line, &repeated_);
+        const size_t before = repeated_;
+        const long slot = slots_.Set(key, seeded, hash, v, n, hasValue, line, &repeated_, adopt);
+        if (key.sectionLen >= kLongName) repeatedLong_ += repeated_ - before;
         if (slot < 0) {
             outOfMemory_ = true;
-        } else if (repeated_ > repeatLimit_) {
+        } else if (repeated_ > repeatLimit_ || repeatedLong_ > longLimit_) {
             overBound_ = true;
             out_->problems.push_back(
                 {line, "section names repeated in its keys past the memory bound", std::string()});
@@ -576,8 +617,10 @@ private:
         return h;
     }();
     std::string sectionWritten_;  // as written, kept for occurrences only
-    std::string name_, keyText_, joined_;
-    size_t repeated_ = 0, repeatLimit_ = 0;
+    char* name_ = nullptr;        // scratch of a section name, malloc'd
+    size_t nameRoom_ = 0;
+    std::string keyText_, joined_;
+    size_t repeated_ = 0, repeatLimit_ = 0, repeatedLong_ = 0, longLimit_ = 0;
     bool failedHard_ = false;
     bool outOfMemory_ = false;
     bool overBound_ = false;

@@ -2,9 +2,10 @@
 // builds (same entries, values and slot order, the same failures), with no
 // limit on the length of a line, in one pass over the bytes and in time
 // linear in the file whatever its keys, and it knows the line each entry
-// came from. Its own storage grows with the entries found; a file whose
-// keys repeat their section names past half its size (plus 1 MiB) does not
-// load, as the copies would take many times its size.
+// came from. Its storage grows with the entries found. Each key holds a
+// copy of its section's name: a file whose keys repeat names of 1 KiB or
+// more (which the INI library never reads) past half its size plus 64 KiB,
+// or any names past four times its size plus 16 MiB, does not load.
 #pragma once
 
 #include <cstddef>

@@ -83,6 +83,8 @@ const Rule kRules[] = {
      "s|s:a=3|s:b=2"},
     {"section seen twice keeps its slot", "[s]\na = 1\n[t]\n[S]\nb = 2\n", "s|s:a=1|t|s:b=2"},
     {"section entry and key of the same name share a slot", "[a:b]\n[a]\nb = 1\n", "a:b=1|a"},
+    {"one key spelled through two sections", "[a]\nb:c = 1\n[a:b]\nc = 2\n[a]\nB:c = 3\n",
+     "a|a:b:c=3|a:b"},
     {"last line without a line break", "[s]\na = 1", "s|s:a=1"},
     {"one character at the end without a line break is skipped", "[s]\na = 1\nx", "s|s:a=1"},
     {"UTF-8 passes through", "[Café]\nKëy = välue\n", "café|café:këy=välue"},
@@ -137,6 +139,36 @@ TEST_F(IniReaderTest, LinesOfAnyLength) {
     EXPECT_EQ(std::string(ini::GetString(d, "g:b", "")),
               "{1, " + std::string(600, '2') + ", " + std::string(600, '3') + "}");
     iniparser_freedict(d);
+}
+
+// Keys copy their section's name. Names the library could never read
+// (1 KiB and longer) may be repeated up to half the file's size plus
+// 64 KiB; past that the file would take many times its size and does not
+// load. Shorter names stay as the library has them.
+TEST_F(IniReaderTest, LongSectionNamesRepeatedPastTheBoundFailTheFile) {
+    const std::string section = "[" + std::string(100000, 's') + "]\n";
+    const std::string one = section + "k0 = 0\nk0 = again\n";
+    ini::Reading r = ini::Parse(one.data(), one.size(), false);
+    ASSERT_NE(r.dict, nullptr);
+    EXPECT_EQ(r.dict->n, 2);
+    iniparser_freedict(r.dict);
+    const std::string two = one + "k1 = 1\nk2 = 2\n";
+    r = ini::Parse(two.data(), two.size(), true);
+    EXPECT_EQ(r.dict, nullptr);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].line, 4);
+    EXPECT_EQ(r.problems[0].what, "section names repeated in its keys past the memory bound");
+    EXPECT_EQ(r.occurrences.size(), 5u);  // still listed, for lint
+
+    std::string longest = "[" + std::string(1020, 'n') + "]\n";
+    for (int i = 0; i < 300; ++i) longest += "k" + std::to_string(i) + "=\n";
+    r = ini::Parse(longest.data(), longest.size(), false);
+    board.Write("/config/n.ini", longest);
+    dictionary* ref = iniparser_load(board.Path("/config/n.ini").c_str());
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(Render(r.dict), Render(ref));
+    iniparser_freedict(ref);
+    iniparser_freedict(r.dict);
 }
 
 TEST_F(IniReaderTest, StorageGrowsAsTheLibrarysDoes) {
