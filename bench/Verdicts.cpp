@@ -61,6 +61,8 @@ const Pair kPairs[] = {
      "module/bare_getstring/real_time/threads:8", 0, Measure::kThroughput},
     {"module bytes, 8 threads", "module/bytes/real_time/threads:8",
      "module/bare_getstring/real_time/threads:8", 0, Measure::kThroughput},
+    {"systeminfo --version / cat of a small file", "tool/version/real_time",
+     "tool/baseline_cat_small_file/real_time", 1.5, Measure::kRealTime},
 };
 
 // How much more the configuration's share of a scale curve may grow than

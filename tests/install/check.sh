@@ -70,6 +70,10 @@ package)
     cmake --install "$build" --prefix "$work/plain" >/dev/null
     [ -z "$(substitutes "$work/plain")" ] || fail "a plain install holds substitutes: $(substitutes "$work/plain")"
     [ -x "$work/plain/bin/systeminfo" ] || fail "no tool in a plain install"
+    # A cross build has no serve; a host build's server lies in libexec.
+    if [ -z "$toolchain" ]; then
+        [ -x "$work/plain/libexec/systeminfo/systeminfo-serve" ] || fail "no systeminfo-serve in libexec"
+    fi
     grep -q '^\.SH NAME' "$work/plain/share/man/man1/systeminfo.1" || fail "no manual page"
     grep -q 'complete -F _systeminfo systeminfo' "$work/plain/share/bash-completion/completions/systeminfo" \
         || fail "no bash completion"
@@ -86,6 +90,11 @@ package)
     cp -r examples/board "$work/board"
     run "$prefix/bin/systeminfo" run --root "$work/board" 2>/dev/null \
         | grep '^vapi_syscfg_fetch::SetPanelInfoCfg$' >/dev/null || fail "the installed tool did not run"
+    if [ -z "$toolchain" ]; then
+        # The tool finds its server from its own place; the server its libraries.
+        run "$prefix/bin/systeminfo" serve --help | grep '^usage: systeminfo serve ' >/dev/null \
+            || fail "the installed tool did not start systeminfo-serve"
+    fi
     consumers "$prefix"
     ;;
 vendor-sdk)

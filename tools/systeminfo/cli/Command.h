@@ -30,6 +30,7 @@ int UsageError(const Command& cmd, const std::string& reason);
 bool ParseNumber(const std::string& text, long min, long max, long* out);
 
 // One per command, each in its own <Name>Command.cpp; listed in cli/main.cpp.
+// serve's is systeminfo-serve's (serve/); the tool's starts that program.
 extern const Command kRunCommand;
 extern const Command kCheckCommand;
 extern const Command kCrcCommand;
@@ -42,5 +43,6 @@ extern const Command kReportCommand;
 extern const Command kShowCommand;
 extern const Command kGetCommand;
 extern const Command kServeCommand;
+extern const Command kServeLauncher;
 
 }  // namespace tool

@@ -14,7 +14,7 @@ const tool::Command* const kCommands[] = {
     &tool::kSetCommand,    &tool::kTunersCommand, &tool::kDiffCommand, &tool::kLintCommand,
     &tool::kReportCommand, &tool::kShowCommand,   &tool::kGetCommand,
 #ifdef SYSTEMINFO_SERVE
-    &tool::kServeCommand,
+    &tool::kServeLauncher,
 #endif
 };
 

@@ -49,7 +49,7 @@ void StripRoot(Json& j, const std::string& root) {
 bool RunBoth(ChildRun& a, ChildRun& b, const BoardAnswers& answers, std::string* error) {
     ChildRun* runs[] = {&a, &b};
     // Both run at once.
-    SelfChild children[2];
+    ToolChild children[2];
     bool ok = true;
     for (int i = 0; i < 2 && ok; ++i) {
         std::vector<std::string> args = {"run", "--json", "--root", runs[i]->dir};

@@ -55,7 +55,7 @@ bool Configure(ReportTree* tree, const BoardAnswers& answers, std::string* error
     std::vector<std::string> args = {"report", "--records", "--root", tree->root};
     args.insert(args.end(), answers.asArgs.begin(), answers.asArgs.end());
     ChildResult child;
-    if (!RunSelf(args, &child, error)) return false;
+    if (!RunTool(args, &child, error)) return false;
     tree->records = Json::parse(child.out, nullptr, false);
     tree->libraryOutput = child.err;
     const Json& d = tree->records;

@@ -1,9 +1,11 @@
 // systeminfo serve: a page on 127.0.0.1 that edits a working copy of a board
 // tree and shows, after each edit, what the SDK would receive from it.
 //
-// Every configuration runs in a child of this program, so that a fatal
-// configuration error in the working copy ends the child and never the
-// server. The tree itself is written only by Save, through IniSetStr.
+// The server is systeminfo-serve, a program of its own (started by the
+// tool's serve command), so that the tool links no HTTP or TLS library.
+// Every configuration runs in a child, the systeminfo that started it, so
+// that a fatal configuration error in the working copy ends the child and
+// never the server. The tree itself is written only by Save, through IniSetStr.
 #include <httplib.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -165,7 +167,8 @@ std::string ConfinedFile(const std::string& root, const std::string& boardPath, 
 }
 
 struct Child {
-    SelfChild process;
+    explicit Child(const std::string& tool) : process(tool) {}
+    ToolChild process;
     bool started = false;
     std::string error;
 };
@@ -181,13 +184,19 @@ Json Parsed(const ChildResult& r, const char* what) {
 
 class Server {
 public:
-    Server(Session& session, WorkingCopy* copy, std::string token, std::string nonce)
-        : session_(session), copy_(copy), token_(std::move(token)), nonce_(std::move(nonce)) {}
+    // tool: the systeminfo program the configurations run in.
+    Server(Session& session, WorkingCopy* copy, std::string tool, std::string token,
+           std::string nonce)
+        : session_(session),
+          copy_(copy),
+          tool_(std::move(tool)),
+          token_(std::move(token)),
+          nonce_(std::move(nonce)) {}
 
     // The run, lint and diff documents of the working copy, made at once.
     Json Documents(bool run, bool lint, bool diff) {
         const std::string& work = copy_->Work();
-        Child children[3];
+        Child children[3] = {Child(tool_), Child(tool_), Child(tool_)};
         const std::vector<std::string> args[3] = {{"run", "--explain", "--json", "--root", work},
                                                   {"lint", "--json", "--root", work},
                                                   {"diff", "--json", copy_->Root(), work}};
@@ -294,7 +303,7 @@ public:
         ChildResult check;
         std::string error;
         Json checkDoc;
-        if (RunSelf({"check", "--root", copy_->Root()}, &check, &error)) {
+        if (RunTool({"check", "--root", copy_->Root()}, &check, &error, tool_)) {
             checkDoc =
                 Json{{"status", check.status}, {"output", check.out}, {"library", check.err}};
             MapPrefix(checkDoc, copy_->Root(), copy_->Shown());
@@ -413,6 +422,7 @@ private:
     std::mutex mutex_;  // one request at a time changes or runs the working copy
     Session& session_;
     WorkingCopy* copy_;
+    std::string tool_;
     std::string token_, nonce_;
 };
 
@@ -427,6 +437,15 @@ int ServeMain(Session& session, std::vector<std::string>& args) {
         ->check(CLI::Range(0, 65535));
     if (int status = line.Parse(args); status >= 0) return status;
     if (root.empty()) return UsageError(kServeCommand, "needs --root DIR, the tree to edit");
+    // The configurations run in the systeminfo that started this program.
+    const char* toolVar = std::getenv(serve::kToolVariable);
+    const std::string tool = toolVar != nullptr ? toolVar : "";
+    if (tool.empty()) {
+        std::fprintf(stderr,
+                     "systeminfo serve: %s is not set: start the server as 'systeminfo serve'\n",
+                     serve::kToolVariable);
+        return kFatalOrUsage;
+    }
     const std::string real = RealPath(root);
     if (real.empty() || real == "/")
         return UsageError(kServeCommand, "--root must name a board tree other than /");
@@ -451,7 +470,7 @@ int ServeMain(Session& session, std::vector<std::string>& args) {
         std::fprintf(stderr, "systeminfo serve: %s\n", error.c_str());
         return kFatalOrUsage;
     }
-    Server server(session, &copy, token, nonce);
+    Server server(session, &copy, tool, token, nonce);
     httplib::Server http;
     http.set_payload_max_length(kMaxBody);
     http.set_keep_alive_max_count(20);
@@ -487,8 +506,7 @@ int ServeMain(Session& session, std::vector<std::string>& args) {
 }  // namespace
 
 const Command kServeCommand = {
-    "serve", "serve --root DIR [--port N]",
-    "edit a board tree in the browser and see what the SDK would receive", ServeMain,
+    "serve", serve::kUsage, serve::kSummary, ServeMain,
     "Copies the tree to a private working folder and serves one page on\n"
     "127.0.0.1 (port N, default any free one); prints its URL, which holds a\n"
     "random token: every request without it is refused. The page plots the\n"

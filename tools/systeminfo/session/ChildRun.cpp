@@ -22,15 +22,10 @@ std::vector<std::string> SplitWords(const char* text) {
     return words;
 }
 
-bool SpawnSelf(const std::vector<std::string>& args, pid_t* pid, std::FILE* out, std::FILE* err,
-               std::string* error) {
-    char self[PATH_MAX];
-    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (len <= 0) {
-        *error = "cannot find this program's own path: " + std::string(std::strerror(errno));
-        return false;
-    }
-    self[len] = '\0';
+bool Spawn(const std::string& tool, const std::vector<std::string>& args, pid_t* pid,
+           std::FILE* out, std::FILE* err, std::string* error) {
+    const std::string self = tool.empty() ? ThisProgram(error) : tool;
+    if (self.empty()) return false;
     std::vector<std::string> argv = SplitWords(std::getenv("SYSTEMINFO_EMULATOR"));
     const bool emulated = !argv.empty();
     argv.push_back(self);
@@ -64,23 +59,33 @@ std::string ReadAll(std::FILE* f) {
 
 }  // namespace
 
-SelfChild::~SelfChild() {
+std::string ThisProgram(std::string* error) {
+    char self[PATH_MAX];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) {
+        *error = "cannot find this program's own path: " + std::string(std::strerror(errno));
+        return std::string();
+    }
+    return std::string(self, static_cast<size_t>(len));
+}
+
+ToolChild::~ToolChild() {
     if (pid_ > 0) Wait();
     for (std::FILE* f : {out_, err_})
         if (f != nullptr) std::fclose(f);
 }
 
-bool SelfChild::Start(const std::vector<std::string>& args, std::string* error) {
+bool ToolChild::Start(const std::vector<std::string>& args, std::string* error) {
     out_ = std::tmpfile();
     err_ = std::tmpfile();
     if (out_ == nullptr || err_ == nullptr) {
         *error = "cannot create a temporary file: " + std::string(std::strerror(errno));
         return false;
     }
-    return SpawnSelf(args, &pid_, out_, err_, error);
+    return Spawn(tool_, args, &pid_, out_, err_, error);
 }
 
-ChildResult SelfChild::Wait() {
+ChildResult ToolChild::Wait() {
     ChildResult result;
     if (pid_ <= 0) return result;
     int status = 0;
@@ -93,8 +98,9 @@ ChildResult SelfChild::Wait() {
     return result;
 }
 
-bool RunSelf(const std::vector<std::string>& args, ChildResult* result, std::string* error) {
-    SelfChild child;
+bool RunTool(const std::vector<std::string>& args, ChildResult* result, std::string* error,
+             const std::string& tool) {
+    ToolChild child(tool);
     if (!child.Start(args, error)) return false;
     *result = child.Wait();
     return true;

@@ -1,4 +1,4 @@
-// Runs this same program as a child, for commands that need the library's
+// Runs the tool as a child, for commands that need the library's
 // process-wide state afresh (one configuration per process).
 #pragma once
 
@@ -15,29 +15,36 @@ struct ChildResult {
     std::string out, err;
 };
 
-// "<this program> ARGS..." started, its stdout and stderr going to files
-// (not pipes: it can write any amount without blocking), so that several can
-// run at once. When the tool itself runs under an emulator (a cross-built
-// binary under qemu-user), SYSTEMINFO_EMULATOR names the command that runs
-// the child the same way.
-class SelfChild {
+// "<the tool> ARGS..." started, its stdout and stderr going to files (not
+// pipes: it can write any amount without blocking), so that several can run
+// at once. The tool is this program, or the one named (systeminfo-serve runs
+// the systeminfo that started it). When the tool itself runs under an
+// emulator (a cross-built binary under qemu-user), SYSTEMINFO_EMULATOR names
+// the command that runs the child the same way.
+class ToolChild {
 public:
-    SelfChild() = default;
-    SelfChild(const SelfChild&) = delete;
-    SelfChild& operator=(const SelfChild&) = delete;
-    ~SelfChild();
+    ToolChild() = default;
+    explicit ToolChild(std::string tool) : tool_(std::move(tool)) {}
+    ToolChild(const ToolChild&) = delete;
+    ToolChild& operator=(const ToolChild&) = delete;
+    ~ToolChild();
     // False with *error set when it cannot start.
     bool Start(const std::vector<std::string>& args, std::string* error);
     // Waits for the end of a started child and reads what it wrote.
     ChildResult Wait();
 
 private:
+    std::string tool_;  // empty: this program
     pid_t pid_ = -1;
     std::FILE* out_ = nullptr;
     std::FILE* err_ = nullptr;
 };
 
-// Start and Wait in one.
-bool RunSelf(const std::vector<std::string>& args, ChildResult* result, std::string* error);
+// Start and Wait in one; tool empty: this program.
+bool RunTool(const std::vector<std::string>& args, ChildResult* result, std::string* error,
+             const std::string& tool = std::string());
+
+// This program's own path; empty with *error set when it cannot be found.
+std::string ThisProgram(std::string* error);
 
 }  // namespace tool
