@@ -153,7 +153,7 @@ TEST_F(StartupCheckTest, TwoRepairsEachWithTheirOwnPaths) {
 // An edit lands on the copy's destination between the check and the copy
 // and makes it valid: the repair leaves it, in either direction.
 TEST_F(StartupCheckTest, DestinationMadeValidMeanwhileIsNotOverwritten) {
-    static std::string g_destination, g_side;
+    static std::string g_destination, g_target, g_side;
     static int g_races;
     const std::string newer = Signed("[DLC]\nvalue = 2\n");
     for (bool restore : {true, false}) {
@@ -162,12 +162,17 @@ TEST_F(StartupCheckTest, DestinationMadeValidMeanwhileIsNotOverwritten) {
         const std::string destination =
             restore ? "/config/DLC/DLC.ini" : "/CustomerBackup/DLC/DLC.ini";
         Damage(destination);
-        g_destination = board.Path(destination);
+        g_destination = destination;
+        g_target = board.Path(destination);
         g_races = 0;
         g_side = board.Write("/side.ini", newer);
         files::SetAtomicWriteRaceHookForTest([](const std::string& realPath) {
-            if (realPath != g_destination || g_races++ > 0) return;
-            std::rename(g_side.c_str(), realPath.c_str());
+            // The path as the writer names it ends in the board path.
+            const size_t n = g_destination.size();
+            if (realPath.size() < n ||
+                realPath.compare(realPath.size() - n, n, g_destination) != 0 || g_races++ > 0)
+                return;
+            std::rename(g_side.c_str(), g_target.c_str());
         });
         Load();
         EXPECT_EQ(si->CheckIniCS(), 1);
