@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "BoardFileShim.h"
 #include "BoardTree.h"
 #include "FatalTest.h"
 #include "IniAccess.h"
-#include "ReadFault.h"
 #include "SignedBoard.h"
 #include "SystemInfo.h"
 #include "sdkstub/Recorder.h"
@@ -71,8 +71,8 @@ void LoadNames(SystemInfo* si) {
 }
 
 TEST(RepairEvidenceTest, AReadErrorIsFatalWithItsReasonAndNothingIsCopied) {
-    testsupport::WithReadFaultShim shim;
-    ASSERT_TRUE(shim.Available()) << "SYSTEMINFO_READ_FAULT_SHIM is not set";
+    testsupport::WithBoardFileShim shim;
+    ASSERT_TRUE(shim.Available()) << "SYSTEMINFO_BOARD_FILE_SHIM is not set";
     struct Fault {
         const char* spec;
         int err;
@@ -111,8 +111,8 @@ TEST(RepairEvidenceTest, AReadErrorIsFatalWithItsReasonAndNothingIsCopied) {
 }
 
 TEST(RepairEvidenceTest, ABackupThatIsNoGoodCopyIsNotCopied) {
-    testsupport::WithReadFaultShim shim;
-    ASSERT_TRUE(shim.Available()) << "SYSTEMINFO_READ_FAULT_SHIM is not set";
+    testsupport::WithBoardFileShim shim;
+    ASSERT_TRUE(shim.Available()) << "SYSTEMINFO_BOARD_FILE_SHIM is not set";
     enum class Backup { kSignedUnloadable, kFailsItsCheck, kMissing, kUnreadable };
     struct Row {
         Backup backup;

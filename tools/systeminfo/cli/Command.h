@@ -15,7 +15,11 @@ struct Command {
     const char* summary;  // one line
     int (*main)(Session& session, std::vector<std::string>& args);
     const char* details = nullptr;  // further lines of --help, or null
+    // The command never changes the tree: it runs with the library's writer
+    // in its dry run, and what the set would repair is said, not done.
+    bool readOnly = false;
 };
+constexpr bool kReadOnly = true;
 
 // Exit statuses.
 constexpr int kOk = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "cli/Command.h"
 #include "session/Session.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     for (const tool::Command* c : kCommands) {
         if (name != c->name) continue;
         std::vector<std::string> args(argv + 2, argv + argc);
+        files::SetWriterDryRun(c->readOnly);
         tool::Session session;
         return c->main(session, args);
     }

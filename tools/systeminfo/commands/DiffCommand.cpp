@@ -61,6 +61,7 @@ bool RunBoth(ChildRun& a, ChildRun& b, const BoardAnswers& answers, std::string*
         runs[i]->status = r.status;
         runs[i]->out = std::move(r.out);
         runs[i]->err = std::move(r.err);
+        PassOnWouldRepair(runs[i]->err, stderr);
         runs[i]->doc = Json::parse(runs[i]->out, nullptr, false);
         const Json& d = runs[i]->doc;
         if (d.is_discarded() || !d.is_object() || !d.contains("status") || !d.contains("fatal") ||
@@ -251,8 +252,10 @@ int DiffMain(Session& session, std::vector<std::string>& commandLine) {
 }  // namespace
 
 const Command kDiffCommand = {
-    "diff", "diff DIR_A DIR_B [--json] [board answers]",
-    "compare what the SDK receives from two board trees", DiffMain,
+    "diff",
+    "diff DIR_A DIR_B [--json] [board answers]",
+    "compare what the SDK receives from two board trees",
+    DiffMain,
     "Runs each tree in a child 'systeminfo run --json' and pairs the SDK calls of\n"
     "the two runs in order. Prints, per call, only the members that differ, as\n"
     "'arg0.member = A -> B' (arrays by element, records by member), and the calls\n"
@@ -261,6 +264,7 @@ const Command kDiffCommand = {
     "\"calls\": [{\"call\", \"a\", \"b\", \"members\": [{\"member\", \"a\", \"b\"}]}]}.\n"
     "Exit status: 0 the trees configure the SDK alike, 1 they differ, 2 a fatal\n"
     "configuration error in either tree or a usage error.\n"
-    "Under an emulator, SYSTEMINFO_EMULATOR names the command that runs the children.\n"};
+    "Under an emulator, SYSTEMINFO_EMULATOR names the command that runs the children.\n",
+    kReadOnly};
 
 }  // namespace tool

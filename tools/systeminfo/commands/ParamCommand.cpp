@@ -179,8 +179,10 @@ int ParamMain(Session& session, std::vector<std::string>& commandLine) {
 }  // namespace
 
 const Command kParamCommand = {
-    "param", "param [--root DIR] --type string|int|bool|bytes [--size N] [--json] KEY [DEFAULT]",
-    "read one module parameter and say which file it came from", ParamMain,
+    "param",
+    "param [--root DIR] --type string|int|bool|bytes [--size N] [--json] KEY [DEFAULT]",
+    "read one module parameter and say which file it came from",
+    ParamMain,
     "Loads the INI file set as the set does, then reads KEY (section:key) from\n"
     "the module INI, falling back to the default module INI, and prints the value\n"
     "and the status: E_MODULE_PARAMETER_FOUND (module INI), _DEFAULT (default\n"
@@ -188,6 +190,7 @@ const Command kParamCommand = {
     "bool give for a missing key (-1 when left out) and what a string keeps;\n"
     "a missing byte list reads as zeros. --size is the string buffer (256, the\n"
     "last byte kept for the terminator) or the byte count (16). With --json, one\n"
-    "document {\"key\", \"type\", \"value\", \"status\"} on stdout.\n"};
+    "document {\"key\", \"type\", \"value\", \"status\"} on stdout.\n",
+    kReadOnly};
 
 }  // namespace tool

@@ -50,8 +50,10 @@ int RunMain(Session& session, std::vector<std::string>& args) {
 }  // namespace
 
 const Command kRunCommand = {
-    "run", "run [--root DIR] [--json] [--explain] [board answers]",
-    "run the start-up configuration and print every SDK call", RunMain,
+    "run",
+    "run [--root DIR] [--json] [--explain] [board answers]",
+    "run the start-up configuration and print every SDK call",
+    RunMain,
     "Prints one block per SDK call in order: the call, then its arguments\n"
     "indented, records as 'member = value' in record order. With --json, one\n"
     "document on stdout: {\"status\": \"ok\"|\"fatal\", \"calls\": [...], \"fatal\":\n"
@@ -64,6 +66,7 @@ const Command kRunCommand = {
     "the default or fallback the step took and why; with --json, each call gets\n"
     "\"sources\": per argument, null or {member: {\"file\", \"line\", \"key\",\n"
     "\"written\"[, \"width\"]} | {\"default\": why} | {\"fallback\": why} | null}.\n"
-    "A member takes the source of the last key of its name read before the call.\n"};
+    "A member takes the source of the last key of its name read before the call.\n",
+    kReadOnly};
 
 }  // namespace tool

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AtomicFile.h"
 #include "BoardRoot.h"
 #include "IniAccess.h"
 #include "IniReader.h"
@@ -109,6 +110,12 @@ bool EditedFile(SystemInfo& si, Edit edit, const std::string& key, std::string* 
     return !file->empty();
 }
 
+// The bytes the edit's own rewrites left in each file (real paths).
+std::map<std::string, std::string> g_written;
+void NoteWrite(const std::string& realPath, const std::string& bytes) {
+    g_written[realPath] = bytes;
+}
+
 // What lint knows of the value now written: a start-up watched as lint
 // watches it tells whether the member the key feeds holds it. Written all
 // the same; the user may mean it.
@@ -118,7 +125,10 @@ void WarnOfLoss(Session& session, const std::string& root, unsigned projectId,
     if (projectId != 0) answers.projectId = projectId;
     std::string error;
     if (!session.PrepareBoard(root, answers, &error)) return;
+    // Only a warning: the start-up it watches repairs nothing.
+    files::SetWriterDryRun(true);
     const lint::Run run = lint::WatchStartUp(session.Watch());
+    files::SetWriterDryRun(false);
     std::map<std::string, lint::IniText> texts;
     const std::string top = session.UserRoot() == "/" ? std::string() : session.UserRoot();
     texts[file] = lint::ReadIniText(top + file);
@@ -165,6 +175,7 @@ int SetMain(Session& session, std::vector<std::string>& commandLine) {
     if (hasId) si->m_u16ProjectId = static_cast<U16>(projectId);
 
     VAPI_BOOL done = 0;
+    files::SetWriteListener(NoteWrite);
     switch (edit->edit) {
         case Edit::kPanel:
             done = si->IniUpdatePanelini(key.c_str(), value.c_str());
@@ -179,8 +190,10 @@ int SetMain(Session& session, std::vector<std::string>& commandLine) {
             done = si->IniUpdateModelName(value.c_str());
             break;
     }
+    files::SetWriteListener(nullptr);
     session.EndLibraryOutput();
     int status = kOk;
+    bool changedSince = false;
     std::string file, editedKey;
     if (done != 1) {
         const std::string cause = RefusalCause(*si, edit->edit);
@@ -196,9 +209,27 @@ int SetMain(Session& session, std::vector<std::string>& commandLine) {
         dictionary* d = ini::Load(file.c_str());
         const char* now = d != nullptr ? ini::GetString(d, editedKey.c_str(), nullptr) : nullptr;
         const bool written = now != nullptr && value == now;
+        const std::string other = now != nullptr ? now : "";
+        const bool otherHasKey = now != nullptr;
         if (d != nullptr) iniparser_freedict(d);
         const bool trailerValid = si->iniparser_CheckCS(file.c_str()) == 1;
-        if (!written) {
+        // Another edit may have replaced the file after this one wrote it:
+        // the file no longer holds what this edit left there.
+        std::string there;
+        const auto mine = g_written.find(files::BoardPath(file.c_str()));
+        changedSince = !written && mine != g_written.end() &&
+                       (!files::ReadRegularFile(files::BoardPath(file.c_str()),
+                                                files::kMaxConfigFileSize, &there, nullptr) ||
+                        there != mine->second);
+        if (changedSince) {
+            std::fprintf(session.Out(),
+                         "%s: %s = \"%s\" was written; another edit has changed it since",
+                         file.c_str(), editedKey.c_str(), value.c_str());
+            if (otherHasKey)
+                std::fprintf(session.Out(), " (now \"%s\")\n", other.c_str());
+            else
+                std::fprintf(session.Out(), "\n");
+        } else if (!written) {
             std::fprintf(session.Err(), "systeminfo set: %s: %s was not written\n", file.c_str(),
                          editedKey.c_str());
             status = kCheckFailed;
@@ -213,7 +244,8 @@ int SetMain(Session& session, std::vector<std::string>& commandLine) {
     }
     std::fflush(session.Out());
     delete si;
-    if (status == kOk && (edit->edit == Edit::kPanel || edit->edit == Edit::kModel))
+    if (status == kOk && !changedSince &&
+        (edit->edit == Edit::kPanel || edit->edit == Edit::kModel))
         WarnOfLoss(session, root, projectId, file, editedKey);
     return status;
 }

@@ -93,19 +93,26 @@ int GetMain(Session& session, std::vector<std::string>& commandLine) {
 }  // namespace
 
 const Command kShowCommand = {
-    "show", "show [--root DIR] [--json] FILE", "print what the set reads from one INI file",
+    "show",
+    "show [--root DIR] [--json] FILE",
+    "print what the set reads from one INI file",
     ShowMain,
     "Every entry of the file's dictionary in the order the library keeps them,\n"
     "section entries included, each with the line it comes from (the last one,\n"
     "where a key is given twice): \"LINE: section:key = value\" or \"LINE: [section]\".\n"
     "--json prints {\"file\", \"loaded\", \"entries\": [{\"key\", \"value\", \"line\"}]},\n"
     "value null for a section. With --root, FILE is a board path (/config/sys.ini)\n"
-    "in that tree. Status 1 when the file does not load (the reason on stderr).\n"};
+    "in that tree. Status 1 when the file does not load (the reason on stderr).\n",
+    kReadOnly};
 
 const Command kGetCommand = {
-    "get", "get [--root DIR] FILE KEY", "print one value of an INI file", GetMain,
+    "get",
+    "get [--root DIR] FILE KEY",
+    "print one value of an INI file",
+    GetMain,
     "KEY is section:key in any case, as the library looks it up. Prints the\n"
     "value; status 1 when the key is missing, names a section or the file does\n"
-    "not load. With --root, FILE is a board path in that tree.\n"};
+    "not load. With --root, FILE is a board path in that tree.\n",
+    kReadOnly};
 
 }  // namespace tool

@@ -116,14 +116,17 @@ int TunersMain(Session& session, std::vector<std::string>& args) {
 }  // namespace
 
 const Command kTunersCommand = {
-    "tuners", "tuners [--root DIR] [--want STD,STD...] [--json] [board answers]",
-    "print the tuner mode table; with --want, whether those standards conflict", TunersMain,
+    "tuners",
+    "tuners [--root DIR] [--want STD,STD...] [--json] [board answers]",
+    "print the tuner mode table; with --want, whether those standards conflict",
+    TunersMain,
     "Runs the start-up configuration (its log goes to stderr) and prints each\n"
     "tuner with the modes it serves. --want DVBT,DVBC asks whether each standard\n"
     "can have a tuner of its own at the same time, assigned first fit in the order\n"
     "given (as the set does); exit status 1 when they conflict. Each route given\n"
     "with --route is printed with the standard the library finds behind it.\n"
     "With --json, one document {\"tuners\": [[modes]...], \"want\", \"conflict\",\n"
-    "\"routes\": [{\"route\", \"standard\"}]} on stdout (the last three when asked).\n"};
+    "\"routes\": [{\"route\", \"standard\"}]} on stdout (the last three when asked).\n",
+    kReadOnly};
 
 }  // namespace tool

@@ -60,6 +60,8 @@ struct Run {
     std::string fatalSignature;
     int fatalLine = 0;
     std::string fatalMessage;  // what the library wrote after the last event, before ASSERT FAIL
+    // What the library said the start-up would repair (the tree is only read).
+    std::vector<std::string> wouldRepair;
 };
 
 // Runs PreSetSystemInfo, SetSystemInfo and the later model queries under the

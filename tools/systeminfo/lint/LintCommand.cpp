@@ -30,6 +30,8 @@ int LintMain(Session& session, std::vector<std::string>& args) {
     std::map<std::string, lint::IniText> texts;
     std::vector<lint::Finding> findings;
     const lint::Run run = lint::WatchStartUp(session.Watch());
+    for (const std::string& said : run.wouldRepair)
+        std::fprintf(session.Err(), "%s\n", said.c_str());
     lint::CheckFiles(userRoot, run, texts, &findings);
     lint::CheckReads(run, texts, &findings);
     std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
@@ -68,7 +70,8 @@ int LintMain(Session& session, std::vector<std::string>& args) {
 }  // namespace
 
 const Command kLintCommand = {
-    "lint", "lint [--root DIR] [--notes] [--werror] [--json] [board answers]",
+    "lint",
+    "lint [--root DIR] [--notes] [--werror] [--json] [board answers]",
     "report values cut to their member, unknown and missing keys, unloadable or unsigned files",
     LintMain,
     "Runs the start-up configuration against the tree as the set would, watching\n"
@@ -85,6 +88,7 @@ const Command kLintCommand = {
     "Keys of the module files are read by other components and are not checked.\n"
     "With --json, one JSON array of {file, line, severity, kind, key, message},\n"
     "notes included. Exit status 1 when there is an error (or, with --werror, a\n"
-    "warning). The tree is not changed.\n"};
+    "warning). The tree is not changed.\n",
+    kReadOnly};
 
 }  // namespace tool

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "AtomicFile.h"
 #include "IniAccess.h"
 #include "SystemInfo.h"
 #include "SystemInfoFatal.h"
@@ -89,6 +90,24 @@ public:
         return joined;
     }
 
+    // The whole lines written so far that start with prefix.
+    std::vector<std::string> LinesStartingWith(const std::string& prefix) {
+        std::fflush(stdout);
+        std::vector<std::string> lines;
+        if (scratch_ == nullptr) return lines;
+        std::fseek(scratch_, 0, SEEK_SET);
+        char* line = nullptr;
+        size_t capacity = 0;
+        ssize_t n;
+        while ((n = getline(&line, &capacity, scratch_)) > 0) {
+            std::string text(line, static_cast<size_t>(n));
+            if (text.back() == '\n') text.pop_back();
+            if (text.compare(0, prefix.size(), prefix) == 0) lines.push_back(text);
+        }
+        std::free(line);
+        return lines;
+    }
+
 private:
     std::FILE* scratch_ = nullptr;
     int saved_ = -1;
@@ -168,6 +187,7 @@ Run WatchStartUp(LookupWatch& watch) {
             lastEvent = run.loads[i].event;
         }
     }
+    run.wouldRepair = captured.LinesStartingWith("the start-up would ");
     return run;
 }
 
@@ -187,6 +207,10 @@ std::vector<std::pair<std::string, std::string>> BackupPairs(const std::string& 
     for (const std::string& boardPath : IniFilesOfTree(copy))
         if (boardPath.compare(0, 16, "/CustomerBackup/") == 0) fs::remove(copy + boardPath, ec);
     setenv("SYSTEMINFO_ROOT", copy.c_str(), 1);
+    // The copy is the tool's own: it is written also when the user's tree
+    // is only read.
+    const bool dryRun = files::WriterDryRun();
+    files::SetWriterDryRun(false);
     SystemInfo* si = SystemInfo::GetInstance();
     dictionary* const heldSys = si->m_pSysIni;
     dictionary* const heldModel = si->m_pModelIni;
@@ -213,6 +237,7 @@ std::vector<std::pair<std::string, std::string>> BackupPairs(const std::string& 
     si->m_pSysIni = heldSys;
     si->m_pModelIni = heldModel;
     setenv("SYSTEMINFO_ROOT", previousRoot.c_str(), 1);
+    files::SetWriterDryRun(dryRun);
     fs::remove_all(copy, ec);
     return pairs;
 }

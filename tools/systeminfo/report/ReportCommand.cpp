@@ -58,6 +58,7 @@ bool Configure(ReportTree* tree, const BoardAnswers& answers, std::string* error
     if (!RunTool(args, &child, error)) return false;
     tree->records = Json::parse(child.out, nullptr, false);
     tree->libraryOutput = child.err;
+    PassOnWouldRepair(child.err, stderr);
     const Json& d = tree->records;
     if (d.is_discarded() || !d.is_object() || !d.contains("status") || !d.contains("calls") ||
         !d["calls"].is_array()) {
@@ -145,8 +146,10 @@ int ReportMain(Session& session, std::vector<std::string>& args) {
 }  // namespace
 
 const Command kReportCommand = {
-    "report", "report [--root DIR] [--diff DIR_B] [-o FILE.html] [board answers]",
-    "write an HTML page of the panel, curves and tables the SDK receives", ReportMain,
+    "report",
+    "report [--root DIR] [--diff DIR_B] [-o FILE.html] [board answers]",
+    "write an HTML page of the panel, curves and tables the SDK receives",
+    ReportMain,
     "Runs the start-up configuration and builds the page from the records the SDK\n"
     "receives: the panel and board summary, plots of the gamma tables, the DLC\n"
     "curves, the picture-mode curves and the volume curve, the PC mode table, the\n"
@@ -159,6 +162,7 @@ const Command kReportCommand = {
     "received before it; the page is still written and the exit status is 2.\n"
     "--records prints the records of one tree as JSON instead (the run document of\n"
     "'run --json --explain', with \"tuners\" and \"names\" added). Each table value and\n"
-    "curve shows its source: the file and line of its key, or \"default\".\n"};
+    "curve shows its source: the file and line of its key, or \"default\".\n",
+    kReadOnly};
 
 }  // namespace tool

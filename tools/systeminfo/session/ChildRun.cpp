@@ -106,4 +106,16 @@ bool RunTool(const std::vector<std::string>& args, ChildResult* result, std::str
     return true;
 }
 
+void PassOnWouldRepair(const std::string& childErr, std::FILE* err) {
+    static const char kSaid[] = "the start-up would ";
+    for (size_t pos = 0; pos < childErr.size();) {
+        size_t end = childErr.find('\n', pos);
+        if (end == std::string::npos) end = childErr.size();
+        if (childErr.compare(pos, sizeof kSaid - 1, kSaid) == 0)
+            std::fprintf(err, "%s\n", childErr.substr(pos, end - pos).c_str());
+        pos = end + 1;
+    }
+    std::fflush(err);
+}
+
 }  // namespace tool

@@ -47,4 +47,9 @@ bool RunTool(const std::vector<std::string>& args, ChildResult* result, std::str
 // This program's own path; empty with *error set when it cannot be found.
 std::string ThisProgram(std::string* error);
 
+// Prints on err the lines of a child's stderr in which the library says
+// what the start-up would repair ("the start-up would restore X from Y"):
+// the tree is only read, and the user learns what the set would do.
+void PassOnWouldRepair(const std::string& childErr, std::FILE* err);
+
 }  // namespace tool

@@ -1,4 +1,4 @@
-#include "ReadFault.h"
+#include "BoardFileShim.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +66,8 @@ std::string TreeDigest(const std::string& root) {
 
 std::string DigestText(const std::string& digest) { return "tree:\n" + digest; }
 
-WithReadFaultShim::WithReadFaultShim() {
-    const char* shim = std::getenv("SYSTEMINFO_READ_FAULT_SHIM");
+WithBoardFileShim::WithBoardFileShim() {
+    const char* shim = std::getenv("SYSTEMINFO_BOARD_FILE_SHIM");
     if (shim == nullptr || shim[0] == '\0') return;
     available_ = true;
     if (const char* v = std::getenv("LD_PRELOAD")) hadPreload_ = true, oldPreload_ = v;
@@ -79,7 +79,7 @@ WithReadFaultShim::WithReadFaultShim() {
     setenv("ASAN_OPTIONS", asan.c_str(), 1);
 }
 
-WithReadFaultShim::~WithReadFaultShim() {
+WithBoardFileShim::~WithBoardFileShim() {
     if (!available_) return;
     Restore("LD_PRELOAD", hadPreload_, oldPreload_);
     Restore("ASAN_OPTIONS", hadAsan_, oldAsan_);

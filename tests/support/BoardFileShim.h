@@ -1,7 +1,9 @@
-// Faults of reading one file, and the whole tree compared before and after.
+// support/BoardFileShim.c preloaded into the processes a test starts (faults
+// of reading one file, a writer landing just after another), and the whole
+// tree compared before and after.
 //
 //   const std::string before = testsupport::TreeDigest(board.Root());
-//   testsupport::WithReadFaultShim shim;  // children start with it preloaded
+//   testsupport::WithBoardFileShim shim;  // children start with it preloaded
 //   EXPECT_FATAL(
 //       {
 //           testsupport::ArmReadFault("read:EIO:/config/model/m.ini");
@@ -22,15 +24,15 @@ std::string TreeDigest(const std::string& root);
 // How PrintTreeDigestAtFatal prints a digest.
 std::string DigestText(const std::string& digest);
 
-// While alive, processes started from here (the fatal-path children) preload
-// support/ReadFaultShim.c; it does nothing until armed.
-class WithReadFaultShim {
+// While alive, processes started from here (fatal-path children, the tool)
+// preload support/BoardFileShim.c; it does nothing until armed.
+class WithBoardFileShim {
 public:
-    WithReadFaultShim();
-    ~WithReadFaultShim();
-    WithReadFaultShim(const WithReadFaultShim&) = delete;
-    WithReadFaultShim& operator=(const WithReadFaultShim&) = delete;
-    // False when the shim was not built (SYSTEMINFO_READ_FAULT_SHIM unset).
+    WithBoardFileShim();
+    ~WithBoardFileShim();
+    WithBoardFileShim(const WithBoardFileShim&) = delete;
+    WithBoardFileShim& operator=(const WithBoardFileShim&) = delete;
+    // False when the shim was not built (SYSTEMINFO_BOARD_FILE_SHIM unset).
     bool Available() const { return available_; }
 
 private:

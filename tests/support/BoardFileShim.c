@@ -1,11 +1,20 @@
-/* LD_PRELOAD shim: opening or reading one file of the board tree fails.
+/* LD_PRELOAD shim for tests: opening or reading one file of the board tree
+ * fails, or a command runs right after the file is replaced.
  *
  * SYSTEMINFO_READ_FAULT = "open:EMFILE:/config/model/m.ini" (every open of
  * the file for reading fails) or "read:EIO:/config/model/m.ini" (it opens,
- * every read of it fails). The path is a board path: the file under
- * SYSTEMINFO_ROOT, opened by its full path or relative to a folder (openat,
- * openat2). Read from the environment at each call, so a test arms and
- * disarms it with setenv/unsetenv; unset, the shim changes nothing. */
+ * every read of it fails).
+ * SYSTEMINFO_AFTER_REPLACE = "/config/panel/p.ini" with
+ * SYSTEMINFO_AFTER_REPLACE_RUN = a shell command: the first rename onto the
+ * file is followed by the command as soon as the writer lets go of the
+ * folder (both variables are removed first, so it runs once): another
+ * writer landing just after this one.
+ *
+ * Paths are board paths: the file under SYSTEMINFO_ROOT (after links: the
+ * root is compared as the kernel names it), named by its full path or
+ * relative to a folder (openat, openat2, renameat). The variables
+ * are read at each call, so a test arms and disarms them with setenv and
+ * unsetenv; unset, the shim changes nothing. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -14,6 +23,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -54,7 +64,23 @@ static int Names(const char* path, const char* boardPath) {
     if (n > m && path[n - m - 1] != '/') return 0;
     if (path[0] != '/') return 1;
     const char* root = getenv("SYSTEMINFO_ROOT");
-    return root != NULL && strncmp(path, root, strlen(root)) == 0;
+    if (root == NULL) return 0;
+    if (strncmp(path, root, strlen(root)) == 0) return 1;
+    char real[4096];
+    return realpath(root, real) != NULL && strncmp(path, real, strlen(real)) == 0;
+}
+
+/* path as the kernel takes it: relative to dir (a folder's descriptor) when
+ * it does not start with '/'. */
+static const char* FullPath(int dir, const char* path, char* buf, size_t size) {
+    if (path == NULL || path[0] == '/' || dir == AT_FDCWD) return path;
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+    const ssize_t n = readlink(link, buf, size - 1);
+    if (n <= 0) return path;
+    buf[n] = '\0';
+    snprintf(buf + n, size - (size_t)n, "/%s", path);
+    return buf;
 }
 
 static int OpenFails(const char* path, int flags) {
@@ -105,13 +131,15 @@ int open64(const char* path, int flags, ...) {
 
 int openat(int dir, const char* path, int flags, ...) {
     MODE_ARG(flags, mode);
-    if (OpenFails(path, flags)) return -1;
+    char buf[4096];
+    if (OpenFails(FullPath(dir, path, buf, sizeof buf), flags)) return -1;
     return ((int (*)(int, const char*, int, ...))Next("openat"))(dir, path, flags, mode);
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
     MODE_ARG(flags, mode);
-    if (OpenFails(path, flags)) return -1;
+    char buf[4096];
+    if (OpenFails(FullPath(dir, path, buf, sizeof buf), flags)) return -1;
     return ((int (*)(int, const char*, int, ...))Next("openat64"))(dir, path, flags, mode);
 }
 
@@ -138,11 +166,67 @@ long syscall(long number, ...) {
     va_end(ap);
     if (number == SYS_openat2) {
         const struct OpenHow* how = (const struct OpenHow*)a[2];
-        if (how != NULL && OpenFails((const char*)a[1], (int)how->flags)) return -1;
+        char buf[4096];
+        if (how != NULL &&
+            OpenFails(FullPath((int)a[0], (const char*)a[1], buf, sizeof buf), (int)how->flags))
+            return -1;
     }
     return ((long (*)(long, ...))Next("syscall"))(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 #endif
+
+/* The command armed for after the replacement, once the writer has let go
+ * of the file's folder (its lock is held on the folder's descriptor, so the
+ * other writer would wait for it): at the next close of a folder. */
+static char* g_pending = NULL;
+
+static void AfterReplace(const char* newPath) {
+    const char* target = getenv("SYSTEMINFO_AFTER_REPLACE");
+    const char* run = getenv("SYSTEMINFO_AFTER_REPLACE_RUN");
+    if (target == NULL || run == NULL || g_pending != NULL) return;
+    while (*target == '/') ++target;
+    if (!Names(newPath, target)) return;
+    g_pending = strdup(run);
+    unsetenv("SYSTEMINFO_AFTER_REPLACE");
+    unsetenv("SYSTEMINFO_AFTER_REPLACE_RUN");
+}
+
+int close(int fd) {
+    struct stat st;
+    const int folder = g_pending != NULL && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    const int rc = ((int (*)(int))Next("close"))(fd);
+    if (folder) {
+        char* command = g_pending;
+        g_pending = NULL;
+        const int saved = errno;
+        if (system(command) == -1) perror("system");
+        free(command);
+        errno = saved;
+    }
+    return rc;
+}
+
+int rename(const char* from, const char* to) {
+    const int rc = ((int (*)(const char*, const char*))Next("rename"))(from, to);
+    if (rc == 0) AfterReplace(to);
+    return rc;
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+    const int rc =
+        ((int (*)(int, const char*, int, const char*))Next("renameat"))(fromDir, from, toDir, to);
+    char buf[4096];
+    if (rc == 0) AfterReplace(FullPath(toDir, to, buf, sizeof buf));
+    return rc;
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    const int rc = ((int (*)(int, const char*, int, const char*, unsigned))Next("renameat2"))(
+        fromDir, from, toDir, to, flags);
+    char buf[4096];
+    if (rc == 0) AfterReplace(FullPath(toDir, to, buf, sizeof buf));
+    return rc;
+}
 
 ssize_t read(int fd, void* buf, size_t n) {
     if (ReadFails(fd)) return -1;
