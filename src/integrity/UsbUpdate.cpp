@@ -101,6 +101,49 @@ void TakeOverGamma(SystemInfo& si) {
     iniparser_freedict(gamma);
 }
 
+// A DLC or colour-matrix INI from the stick onto the set's file, signed and
+// backed up. One that does not load (or cannot be read) is not taken over:
+// signed and copied to the backup it would leave no good copy, and the next
+// start would end fatally. False when refused; the set's file and its
+// backup then stay as they are.
+bool TakeOverIni(SystemInfo& si, const char* stickPath, const std::string& setPath, U8 kind) {
+    const integrity::Evidence seen = integrity::Examine(stickPath, false);
+    const bool loads = seen.state == integrity::Evidence::kValid;
+    // A missing file is copied as the update always did: the copy fails and
+    // the set's own file is signed and backed up.
+    if (seen.state != integrity::Evidence::kMissing) {
+        const bool copied =
+            loads && CopyFile(files::BoardPath(stickPath), files::BoardPath(setPath.c_str()),
+                              [&](const std::string& source, const std::string*) {
+                                  return source == seen.bytes;
+                              });
+        if (!copied) {
+            std::printf("ERROR: %s %s: it is not taken over; %s and its backup stay as they are.\n",
+                        seen.real.c_str(), loads ? "changed while read" : seen.Reason().c_str(),
+                        files::BoardPath(setPath.c_str()).c_str());
+            return false;
+        }
+    } else {
+        CopyFile(files::BoardPath(stickPath), files::BoardPath(setPath.c_str()));
+    }
+    si.UpdateCSandBackupIni(setPath.c_str(), kind);
+    return true;
+}
+
+// The set's own DLC or colour-matrix INI signed and backed up where it is;
+// one that does not load is left, with its backup, for the start-up to
+// restore: signed and copied it would leave no good copy.
+void SignAndBackUp(SystemInfo& si, const std::string& path, U8 kind) {
+    const integrity::Evidence seen = integrity::Examine(path.c_str(), false);
+    if (seen.state == integrity::Evidence::kDamaged ||
+        seen.state == integrity::Evidence::kUnreadable) {
+        std::printf("ERROR: %s %s: it is neither signed nor copied over its backup.\n",
+                    seen.real.c_str(), seen.Reason().c_str());
+        return;
+    }
+    si.UpdateCSandBackupIni(path.c_str(), kind);
+}
+
 // Whether a line of the mount log names the stick on its mount point.
 bool StickMounted(std::FILE* log) {
     const std::string text = files::BoardPath(kDevice) + " on " + files::BoardPath(kMountPoint);
@@ -145,13 +188,12 @@ VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey() {
         return 0;
     }
     const bool mounted = StickMounted(log);
+    bool refused = false;
     std::fclose(log);
 
     if (mounted) {
-        CopyFile(files::BoardPath(kStickDlc), files::BoardPath(dlc.c_str()));
-        UpdateCSandBackupIni(dlc.c_str(), 3);
-        CopyFile(files::BoardPath(kStickColorMatrix), files::BoardPath(matrix.c_str()));
-        UpdateCSandBackupIni(matrix.c_str(), 4);
+        refused = !TakeOverIni(*this, kStickDlc, dlc, 3);
+        refused = !TakeOverIni(*this, kStickColorMatrix, matrix, 4) || refused;
         CopyFile(mountPoint + "/" + kGammaBin, files::BoardPath(kGammaFolder) + "/" + kGammaBin);
         CopyInto(kMountPoint, pqFolder, kPQBins);
         // The next start passes the customer PQ folder to the SDK.
@@ -166,16 +208,17 @@ VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey() {
     }
     RunCommand("mount -o remount,ro " + ShellQuote(config));
     ReleasePair(*this);
-    return mounted ? 1 : 0;
+    // A refused INI: the files the stick brought were not all taken over.
+    return mounted && !refused ? 1 : 0;
 }
 
 void SystemInfo::UpdatePQiniFiles() {
     LoadPair(*this, kIniLines);
     const std::string dlc = Required(*this, "DLC:m_pDLCName", kIniLines, kIniLines.dlc);
-    UpdateCSandBackupIni(dlc.c_str(), 3);
+    SignAndBackUp(*this, dlc, 3);
     const std::string matrix =
         Required(*this, "ColorMatrix:MatrixName", kIniLines, kIniLines.colorMatrix);
-    UpdateCSandBackupIni(matrix.c_str(), 4);
+    SignAndBackUp(*this, matrix, 4);
     IniUpdateCustomerini("panel:bPQUseDefaultValue", "0");
     TakeOverGamma(*this);
     ReleasePair(*this);

@@ -15,6 +15,7 @@
 #include "sdkstub/Recorder.h"
 
 using integritytest::Signed;
+using namespace std::string_literals;
 using testsupport::FatalLine;
 
 namespace {
@@ -248,6 +249,65 @@ TEST_F(UsbUpdateTest, IniPartAloneRefreshesTrailersBackupsAndGamma) {
                          Cp("/config/ColorMatrix/cm.ini", "/CustomerBackup/ColorMatrix/cm.ini"),
                          "sync", "sync", "sync"}));
     EXPECT_EQ(si->m_pModelIni, nullptr);
+}
+
+// A DLC or colour-matrix INI from the stick that does not load is not taken
+// over: signed and backed up it would leave no good copy. The other files
+// are, and the update says it did not take everything.
+TEST_F(UsbUpdateTest, AStickIniThatDoesNotLoadIsRefused) {
+    struct Row {
+        const char* name;  // on the stick
+        const char* file;
+        const char* backup;
+        const char* other;  // the other INI, still taken over
+        const char* otherKey;
+        const char* otherValue;
+        std::string bytes;  // a syntax error; a NUL byte
+    };
+    const Row kRows[] = {
+        {"DLC.ini", "/config/DLC/DLC.ini", "/CustomerBackup/DLC/DLC.ini",
+         "/config/ColorMatrix/cm.ini", "ColorMatrix:level", "8", "[DLC\nlevel = 7\n"},
+        {"ColorMatrix.ini", "/config/ColorMatrix/cm.ini", "/CustomerBackup/ColorMatrix/cm.ini",
+         "/config/DLC/DLC.ini", "DLC:level", "7", "[ColorMatrix]\nlev\0el = 8\nx = 1\n"s},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        integritytest::WriteSignedSet(board);
+        WriteStick();
+        board.Write(std::string("/stick/") + row.name, row.bytes);
+        board.Write(row.backup, board.Read(row.file));
+        const std::string file = board.Read(row.file), backup = board.Read(row.backup);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(si->UpdatePQParameterViaUsbKey(), 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(board.Read(row.file), file);
+        EXPECT_EQ(board.Read(row.backup), backup);
+        const std::string refused = "ERROR: " + P("/Customer/UpdatePQSetting/") + row.name +
+                                    " does not load: it is not taken over; " + P(row.file) +
+                                    " and its backup stay as they are.\n";
+        EXPECT_NE(out.find(refused), std::string::npos) << out;
+        EXPECT_EQ(Value(row.other, row.otherKey), row.otherValue);
+        EXPECT_EQ(Value("/config/model/m.ini", "panel:bPQUseDefaultValue"), "0");
+        EXPECT_EQ(board.Read("/config/pq/Main.bin"), "Main.bin");
+    }
+}
+
+// The INI part alone signs and backs up the set's own files; one that does
+// not load is left, with its backup, for the start-up to restore.
+TEST_F(UsbUpdateTest, IniPartLeavesAFileThatDoesNotLoad) {
+    board.Write("/config/DLC/DLC.ini", "[DLC\nlevel = 5\n");
+    board.Write("/CustomerBackup/DLC/DLC.ini", Signed("[DLC]\nlevel = 1\n"));
+    testing::internal::CaptureStdout();
+    si->UpdatePQiniFiles();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(board.Read("/config/DLC/DLC.ini"), "[DLC\nlevel = 5\n");
+    EXPECT_EQ(board.Read("/CustomerBackup/DLC/DLC.ini"), Signed("[DLC]\nlevel = 1\n"));
+    EXPECT_NE(out.find("ERROR: " + P("/config/DLC/DLC.ini") +
+                       " does not load: it is neither signed nor copied over its backup.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(board.Read("/CustomerBackup/ColorMatrix/cm.ini"),
+              board.Read("/config/ColorMatrix/cm.ini"));
 }
 
 TEST_F(UsbUpdateTest, FilePathsBySelector) {
