@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs a build and uses it as a program outside the tree would.
 #   check.sh package BUILD [TOOLCHAIN_FILE]
-#       BUILD against the substitutes: a plain install holds no substitute;
-#       installed with the sdk-substitute component and moved elsewhere, the
-#       tool runs, and a CMake consumer, a pkg-config consumer and
-#       examples/startup build and run, all with no LD_LIBRARY_PATH.
+#       BUILD against the substitutes: a plain install holds the substitutes'
+#       libraries in the private folder lib/systeminfo only, and moved
+#       elsewhere its tool runs; installed with the sdk-substitute component
+#       and moved, a CMake consumer, a pkg-config consumer (its own run path,
+#       the .pc gives none) and examples/startup build and run, all with no
+#       LD_LIBRARY_PATH.
 #   check.sh vendor-sdk BUILD VENDOR_BUILD [TOOLCHAIN_FILE]
 #       a stand-in vendor SDK made from BUILD's substitutes: their libraries
 #       and only the declarations a vendor SDK provides (README), none of the
@@ -46,8 +48,9 @@ consumers() {
     cmake --build "$c/cmake" >/dev/null
     local flags
     flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs systeminfo)
+    case $flags in *-rpath,*|*-rpath=*|*-R/*) fail "the .pc file sets a run path: $flags" ;; esac
     # shellcheck disable=SC2086  # the flags are a word list
-    $cxx -std=c++17 tests/install/consumer.cpp -o "$c/consumer_pc" $flags
+    $cxx -std=c++17 tests/install/consumer.cpp -o "$c/consumer_pc" $flags -Wl,-rpath,"$prefix/lib"
     cmake -S examples/startup -B "$c/startup" "${cross[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
     cmake --build "$c/startup" >/dev/null
     cp -r examples/board "$c/board"
@@ -68,7 +71,9 @@ consumers() {
 case $mode in
 package)
     cmake --install "$build" --prefix "$work/plain" >/dev/null
-    [ -z "$(substitutes "$work/plain")" ] || fail "a plain install holds substitutes: $(substitutes "$work/plain")"
+    private=$(substitutes "$work/plain" | sed "s|^$work/plain/||" | sort | tr '\n' ' ')
+    [ "$private" = "lib/systeminfo/libVelmoraSDK.so lib/systeminfo/libboardhook.so lib/systeminfo/libplatformutil.so " ] \
+        || fail "a plain install holds substitutes outside the private folder lib/systeminfo: $private"
     [ -x "$work/plain/bin/systeminfo" ] || fail "no tool in a plain install"
     # A cross build has no serve; a host build's server lies in libexec.
     if [ -z "$toolchain" ]; then
@@ -77,6 +82,12 @@ package)
     grep -q '^\.SH NAME' "$work/plain/share/man/man1/systeminfo.1" || fail "no manual page"
     grep -q 'complete -F _systeminfo systeminfo' "$work/plain/share/bash-completion/completions/systeminfo" \
         || fail "no bash completion"
+
+    # The plain install's tool starts from any prefix.
+    mv "$work/plain" "$work/plain-moved"
+    run "$work/plain-moved/bin/systeminfo" --version >/dev/null || fail "the plain install's tool does not start"
+    run "$work/plain-moved/bin/systeminfo" run --root examples/board 2>/dev/null \
+        | grep '^vapi_syscfg_fetch::SetPanelInfoCfg$' >/dev/null || fail "the plain install's tool did not run"
 
     cmake --install "$build" --prefix "$work/p" >/dev/null
     cmake --install "$build" --prefix "$work/p" --component sdk-substitute >/dev/null
@@ -117,6 +128,8 @@ vendor-sdk)
     cmake --install "$vendor_build" --prefix "$work/p" >/dev/null
     cmake --install "$vendor_build" --prefix "$work/p" --component sdk-substitute >/dev/null
     [ -z "$(substitutes "$work/p")" ] || fail "the install holds substitutes: $(substitutes "$work/p")"
+    runpath=$(readelf -d "$work/p/lib/libsysteminfo.so" | grep -E 'R(UN)?PATH' || true)
+    case $runpath in *systeminfo*) fail "a target library's run path names the substitutes' folder: $runpath" ;; esac
     consumers "$work/p" "$sdk/lib"
     ;;
 *) echo "usage: check.sh package BUILD [TOOLCHAIN] | vendor-sdk BUILD VENDOR_BUILD [TOOLCHAIN]" >&2; exit 2 ;;
