@@ -86,6 +86,10 @@ package)
     # The plain install's tool starts from any prefix.
     mv "$work/plain" "$work/plain-moved"
     run "$work/plain-moved/bin/systeminfo" --version >/dev/null || fail "the plain install's tool does not start"
+    if [ -z "$toolchain" ]; then
+        run "$work/plain-moved/libexec/systeminfo/systeminfo-serve" --help >/dev/null \
+            || fail "the plain install's systeminfo-serve does not start"
+    fi
     run "$work/plain-moved/bin/systeminfo" run --root examples/board 2>/dev/null \
         | grep '^vapi_syscfg_fetch::SetPanelInfoCfg$' >/dev/null || fail "the plain install's tool did not run"
 
