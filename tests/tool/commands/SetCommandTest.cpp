@@ -169,4 +169,43 @@ TEST_F(ToolTest, SetWarnsWhenTheValueDoesNotFitItsMember) {
     EXPECT_EQ(fits.status, 0) << fits.err;
     EXPECT_EQ(fits.err.find("warning"), std::string::npos) << fits.err;
 }
+// Values reach the edit exactly as typed: the option parser neither splits
+// nor unwraps them, before "--" or after it.
+TEST_F(ToolTest, SetAndGetTakeValuesVerbatim) {
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    const std::string key = "panel:m_pPanelName";
+    const std::vector<std::string> values = {"[abc]", "[1,2]", "{1, 2, 3}", "a,b,c", "--x",    "=",
+                                             "a=b",   "it's",  "\"q\"",     "",      "caf\xe9"};
+    for (const std::string& value : values) {
+        SCOPED_TRACE("value <" + value + ">");
+        SplitCommandResult set = Tool({"set", "--root", Root(), "-q", "panel", key, "--", value});
+        EXPECT_EQ(set.status, 0) << set.err;
+        EXPECT_EQ(set.out, "") << "-q keeps a successful set silent";
+        SplitCommandResult get = Tool({"get", "--root", Root(), panel, key});
+        EXPECT_EQ(get.status, 0) << get.err;
+        EXPECT_EQ(get.out, value + "\n");
+    }
+    // A key in brackets is that key, not the one inside them.
+    SplitCommandResult bracketed = Tool({"get", "--root", Root(), panel, "[" + key + "]"});
+    EXPECT_EQ(bracketed.status, 1) << bracketed.out;
+}
+
+// An empty --root is refused: it would mean the PC's own /.
+TEST_F(ToolTest, AnEmptyRootIsAUsageError) {
+    for (const char* command : {"check", "run", "crc"}) {
+        SCOPED_TRACE(command);
+        SplitCommandResult r = Tool({command, "--root", ""});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("--root needs a directory, not an empty name"), std::string::npos)
+            << r.err;
+    }
+}
+
+// "help CMD" is "CMD --help".
+TEST_F(ToolTest, HelpOfACommandIsItsOwnHelp) {
+    SplitCommandResult help = Tool({"help", "set"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, Tool({"set", "--help"}).out);
+    EXPECT_NE(help.out.find("usage: systeminfo set"), std::string::npos) << help.out;
+}
 }  // namespace

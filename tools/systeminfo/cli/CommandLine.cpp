@@ -64,8 +64,12 @@ CommandLine::CommandLine(const Command& cmd, Session& session)
 }
 
 void CommandLine::AddRoot(std::string* root) {
-    app_->add_option("-r,--root", *root, "the board tree (default /)")->type_name("DIR");
-    Check([root] {
+    app_->add_option("-r,--root", *root, "the board tree (default: $SYSTEMINFO_ROOT, else /)")
+        ->type_name("DIR");
+    Check([this, root] {
+        // An empty name would silently mean the PC's own /.
+        if (root->empty() && app_->count("--root") > 0)
+            return std::string("--root needs a directory, not an empty name");
         if (!root->empty() && !std::filesystem::is_directory(*root))
             return "no board tree at '" + *root + "'";
         return std::string();
@@ -165,9 +169,10 @@ void CommandLine::AddBoardAnswers(BoardAnswers* answers) {
     });
 }
 
-void CommandLine::AddArguments(std::vector<std::string>* args, const char* name) {
-    app_->add_option(name, *args)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    hasArguments_ = true;
+void CommandLine::AddArguments(std::vector<std::string>* args, const char*) {
+    // Taken from what CLI11 leaves, not as one of its options: it would read
+    // "[a,b]" as a list and drop the brackets, even after "--".
+    arguments_ = args;
 }
 
 int CommandLine::Parse(const std::vector<std::string>& args) {
@@ -191,7 +196,8 @@ int CommandLine::Parse(const std::vector<std::string>& args) {
         return UsageError(cmd_, e.what());
     }
     session_.SetQuiet(quiet_);
-    // What CLI11 left: "--" and everything it did not know, in order.
+    // What CLI11 left, as typed and in order: "--", unknown options and the
+    // plain arguments.
     bool ended = false;
     for (const std::string& a : app_->remaining()) {
         if (a == "--" && !ended) {
@@ -200,7 +206,8 @@ int CommandLine::Parse(const std::vector<std::string>& args) {
         }
         if (!ended && a.size() > 1 && a[0] == '-')
             return UsageError(cmd_, "unknown option '" + a + "'");
-        return UsageError(cmd_, "unexpected argument '" + a + "'");
+        if (arguments_ == nullptr) return UsageError(cmd_, "unexpected argument '" + a + "'");
+        arguments_->push_back(a);
     }
     for (const auto& check : checks_)
         if (std::string reason = check(); !reason.empty()) return UsageError(cmd_, reason);

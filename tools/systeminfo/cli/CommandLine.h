@@ -45,7 +45,7 @@ private:
     Session& session_;
     std::unique_ptr<CLI::App> app_;
     std::vector<std::function<std::string()>> checks_;
-    bool hasArguments_ = false;
+    std::vector<std::string>* arguments_ = nullptr;
     // Board answers as written, checked after parsing.
     struct AnswerText {
         std::string cmdline, projectId, backupProjectId, dtv;

@@ -25,7 +25,8 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "\nEvery command takes -h (--help) and -q (--quiet: no library lines on\n"
                  "stderr), and all but diff (which names its two trees) take -r (--root) DIR,\n"
-                 "the board tree (default /); systeminfo COMMAND --help shows its options;\n"
+                 "the board tree (default: the environment variable SYSTEMINFO_ROOT, else /);\n"
+                 "systeminfo COMMAND --help (or systeminfo help COMMAND) shows its options;\n"
                  "systeminfo --version its version. The library's own lines go to stderr.\n"
                  "'--' ends the options: what follows is taken as plain arguments.\n"
                  "Exit status: 0 done, 1 a check failed, 2 a fatal configuration error or a\n"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
         return tool::kFatalOrUsage;
     }
     std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
+    if (name == "--help" || name == "-h" || (name == "help" && argc == 2)) {
         PrintUsage(stdout);
         return tool::kOk;
     }
@@ -49,9 +50,14 @@ int main(int argc, char** argv) {
         std::printf("systeminfo %s\n", SYSTEMINFO_VERSION);
         return tool::kOk;
     }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    // "help CMD" is "CMD --help".
+    if (name == "help" && argc > 2) {
+        name = argv[2];
+        args = {"--help"};
+    }
     for (const tool::Command* c : kCommands) {
         if (name != c->name) continue;
-        std::vector<std::string> args(argv + 2, argv + argc);
         files::SetWriterDryRun(c->readOnly);
         tool::Session session;
         return c->main(session, args);

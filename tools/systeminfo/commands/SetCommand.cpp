@@ -237,7 +237,8 @@ int SetMain(Session& session, std::vector<std::string>& commandLine) {
             std::fprintf(session.Err(), "systeminfo set: %s: the checksum trailer does not match\n",
                          file.c_str());
             status = kCheckFailed;
-        } else {
+        } else if (!session.Quiet()) {
+            // Silent with -q, as configuration setters are.
             std::fprintf(session.Out(), "%s: %s = \"%s\", checksum trailer valid\n", file.c_str(),
                          editedKey.c_str(), value.c_str());
         }

@@ -22,6 +22,7 @@ public:
     // -q: the library's own lines are dropped; a fatal error's ASSERT FAIL
     // line still shows. Before SendToStderr.
     void SetQuiet(bool quiet) { quiet_ = quiet; }
+    bool Quiet() const { return quiet_; }
 
     // From here on the library's stdout lines (and those of the commands it
     // runs) go to stderr and Out() is the real stdout. Once; later calls do

@@ -42,7 +42,7 @@ Session::~Session() {
 
 bool Session::PrepareBoard(const std::string& root, const BoardAnswers& answers,
                            std::string* error) {
-    userRoot_ = RealPath(root.empty() ? "/" : root);
+    userRoot_ = RealPath(root.empty() ? LibraryRoot() : root);
     if (answers.cmdline) {
         if (!fs::is_directory(userRoot_)) {
             *error = "board root '" + root + "' is not a directory";

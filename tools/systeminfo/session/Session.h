@@ -53,6 +53,7 @@ public:
 
     // -q (set by the command line).
     void SetQuiet(bool quiet) { output_.SetQuiet(quiet); }
+    bool Quiet() const { return output_.Quiet(); }
     // See LibraryOutput.
     void SendLibraryOutputToStderr() { output_.SendToStderr(); }
     void EndLibraryOutput() { output_.EndLine(); }
