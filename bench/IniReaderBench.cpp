@@ -1,26 +1,24 @@
-// The INI reader against the bare INI library's iniparser_load on the same
-// files: a large file of plain keys at two sizes (the reader must stay
-// linear) and every INI file of the example board.
+// The INI reader against inih parsing the same file of plain keys into a
+// hash map (ReaderBoundsBench.cpp times the reader on it), and every INI
+// file of the example board against iniparser_load of the same files.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BenchBoard.h"
+#include "BenchKeys.h"
 #include "IniReader.h"
 #include "IniparserCompat.h"
+#include "Verdicts.h"
+
+#ifdef SYSTEMINFO_BENCH_INIH
+#include <ini.h>
+#endif
 
 namespace {
-
-// n keys of a panel-like file, 28 bytes a line: 10,000 keys are 283 KB.
-std::string Keys(long n) {
-    std::string text = "[Bench]\n";
-    for (long i = 0; i < n; ++i)
-        text +=
-            "BenchKey" + std::to_string(100000 + i) + " = " + std::to_string(i % 997) + " ; n\n";
-    return text;
-}
 
 std::vector<std::string> ExampleIniFiles(const testsupport::BoardTree& board) {
     std::vector<std::string> files;
@@ -37,13 +35,23 @@ void ReadAll(const std::vector<std::string>& paths) {
     }
 }
 
-template <bool kLibrary>
-void LargeFile(benchmark::State& state) {
-    testsupport::BoardTree board;
-    const std::vector<std::string> paths = {board.Write("/config/large.ini", Keys(state.range(0)))};
-    for (auto _ : state) kLibrary ? bench::LoadWithLibrary(paths) : ReadAll(paths);
-    state.counters["n"] = static_cast<double>(state.range(0));
+#ifdef SYSTEMINFO_BENCH_INIH
+int Store(void* user, const char* section, const char* name, const char* value) {
+    auto& map = *static_cast<std::unordered_map<std::string, std::string>*>(user);
+    map[std::string(section) + ":" + name] = value;
+    return 1;
 }
+
+void Inih(benchmark::State& state) {
+    testsupport::BoardTree board;
+    const std::string path = board.Write("/config/keys.ini", bench::KeysFile(state.range(0)));
+    for (auto _ : state) {
+        std::unordered_map<std::string, std::string> map;
+        if (ini_parse(path.c_str(), Store, &map) != 0) state.SkipWithError("inih failed");
+        benchmark::DoNotOptimize(map.size());
+    }
+}
+#endif
 
 template <bool kLibrary>
 void ExampleFiles(benchmark::State& state) {
@@ -53,17 +61,20 @@ void ExampleFiles(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(paths.size());
 }
 
+const bool kRows = bench::AddRows({
+    {22, "reader 10,000 keys / inih into a hash map", "reader/ordinary_keys/10000",
+     "reader/inih/10000", 0.37, bench::Measure::kCpuTime},
+    {23, "reader 100,000 keys / 10,000 keys (linear: 10)", "reader/ordinary_keys/100000",
+     "reader/ordinary_keys/10000", 12, bench::Measure::kCpuTime},
+    {24, "reader example files / iniparser_load", "reader/example_board_files",
+     "reader/iniparser_load_example_board_files", 0, bench::Measure::kCpuTime},
+});
+
 }  // namespace
 
-BENCHMARK_TEMPLATE(LargeFile, false)
-    ->Name("reader/keys")
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(LargeFile, true)
-    ->Name("reader/iniparser_load_keys")
-    ->Arg(10000)
-    ->Unit(benchmark::kMicrosecond);
+#ifdef SYSTEMINFO_BENCH_INIH
+BENCHMARK(Inih)->Name("reader/inih")->Arg(10000)->Unit(benchmark::kMicrosecond);
+#endif
 BENCHMARK_TEMPLATE(ExampleFiles, false)
     ->Name("reader/example_board_files")
     ->Unit(benchmark::kMicrosecond);

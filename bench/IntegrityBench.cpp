@@ -1,7 +1,9 @@
 // Integrity: checking and refreshing the checksum trailer of 64 KiB and
-// 4 MiB files, against reading the same file with read() into a buffer.
+// 4 MiB files, against reading the same file into a buffer, opened through
+// the board root as the check opens it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,8 +11,10 @@
 #include <vector>
 
 #include "BenchBoard.h"
+#include "BoardRoot.h"
 #include "SystemInfo.h"
 #include "Trailer.h"
+#include "Verdicts.h"
 
 namespace {
 
@@ -53,7 +57,9 @@ void ReadBaseline(benchmark::State& state, size_t bytes) {
     SignedFile file(bytes);
     std::vector<char> buffer(file.size);
     for (auto _ : state) {
-        int fd = open(file.realPath.c_str(), O_RDONLY);
+        int fd = files::OpenBoardFile(file.boardPath.c_str(), O_RDONLY | O_NONBLOCK, nullptr);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0) state.SkipWithError("cannot open");
         size_t got = 0;
         ssize_t n;
         while ((n = read(fd, buffer.data() + got, buffer.size() - got)) > 0)
@@ -96,6 +102,17 @@ const struct {
     const char* name;
     size_t bytes;
 } kSizes[] = {{"64KiB", 64 * 1024 - 12}, {"4MiB", 4 * 1024 * 1024 - 12}};
+
+const bool kRows = bench::AddRows({
+    {60, "CheckCS 64 KiB / read through the board root", "integrity/CheckCS/64KiB",
+     "integrity/read/64KiB", 2.0, bench::Measure::kCpuTime},
+    {61, "CheckCS 4 MiB / read through the board root", "integrity/CheckCS/4MiB",
+     "integrity/read/4MiB", 2.0, bench::Measure::kCpuTime},
+    {62, "UpdateCS 64 KiB / read (wall clock)", "integrity/UpdateCS/64KiB", "integrity/read/64KiB",
+     0, bench::Measure::kRealTime},
+    {63, "UpdateCS 4 MiB / read (wall clock)", "integrity/UpdateCS/4MiB", "integrity/read/4MiB", 0,
+     bench::Measure::kRealTime},
+});
 
 // Registered at start-up, one of each per file size.
 const bool kRegistered = [] {

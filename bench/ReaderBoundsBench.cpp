@@ -19,6 +19,7 @@
 #include "IniHash.h"
 #include "IniReader.h"
 #include "IniparserCompat.h"
+#include "Verdicts.h"
 
 namespace {
 
@@ -174,11 +175,23 @@ void Peak(benchmark::State& state) {
     }
     state.counters["file_bytes"] = static_cast<double>(text.size());
     state.counters["peak_bytes"] = static_cast<double>(growth);
-    // The ratio the verdict table judges: the peak over the file's size,
-    // with 1 MiB of room for the allocator's own.
+    // The ratio the verdict table judges (goal 3): the peak over the file's
+    // size, with 1 MiB of room for the allocator's own.
     state.counters["ratio"] = static_cast<double>(growth - (1l << 20)) / text.size();
-    state.counters["goal"] = 3.0;
 }
+
+const bool kRows = bench::AddRows({
+    {20, "reader 10,000 keys / floor (open, read, memchr lines)", "reader/ordinary_keys/10000",
+     "reader/floor/10000", 8, bench::Measure::kCpuTime},
+    {21, "reader 100,000 keys / floor", "reader/ordinary_keys/100000", "reader/floor/100000", 8,
+     bench::Measure::kCpuTime},
+    {21.5, "reader crafted keys / ordinary, 100k", "reader/crafted_keys/100000",
+     "reader/ordinary_keys/100000", 2, bench::Measure::kCpuTime},
+    {25, "reader peak memory / file size: 60 MiB of blank lines",
+     "reader/peak/60MiB_blank_lines/iterations:1", nullptr, 3, bench::Measure::kRealTime},
+    {26, "reader peak memory / file size: 1 MB section name, 400 keys",
+     "reader/peak/1MB_section_400_keys/iterations:1", nullptr, 3, bench::Measure::kRealTime},
+});
 
 }  // namespace
 

@@ -1,40 +1,62 @@
-// Start-up: SetSystemInfo on the example board, and on a large one, against
-// loading and freeing the same INI files with the bare INI library.
+// Start-up on the example board, with and without the start-up check, and on
+// a large board, against loading and freeing the same INI files with the
+// bare INI library (from a copy whose gamma lines fit that library).
 #include <benchmark/benchmark.h>
 
 #include "BenchBoard.h"
+#include "Verdicts.h"
 
 namespace {
 
-template <bool kLarge>
-void StartupBaseline(benchmark::State& state) {
-    auto board = kLarge ? bench::LargeBoardCopy() : bench::ExampleBoardCopy();
-    std::vector<std::string> paths;
-    for (const std::string& f : bench::WatchStartUp(*board).files) paths.push_back(board->Path(f));
-    for (auto _ : state) bench::LoadWithLibrary(paths);
-    state.counters["files"] = static_cast<double>(paths.size());
+enum class Board { kExample, kLarge };
+
+std::unique_ptr<testsupport::BoardTree> Make(Board b) {
+    return b == Board::kLarge ? bench::LargeBoardCopy() : bench::ExampleBoardCopy();
 }
 
-template <bool kLarge>
-void StartupSetSystemInfo(benchmark::State& state) {
-    auto board = kLarge ? bench::LargeBoardCopy() : bench::ExampleBoardCopy();
+template <Board kBoard>
+void Baseline(benchmark::State& state) {
+    auto board = Make(kBoard);
+    const bench::BareLoad bare(*board, state);
+    for (auto _ : state) bare.Run();
+}
+
+template <Board kBoard>
+void SetSystemInfo(benchmark::State& state) {
+    auto board = Make(kBoard);
     const bench::StartUpReads reads = bench::WatchStartUp(*board);
     for (auto _ : state) bench::StartUp();
     state.counters["lookups"] = static_cast<double>(reads.lookups);
     state.counters["bytes"] = static_cast<double>(reads.bytes);
 }
 
+void WithCheck(benchmark::State& state) {
+    auto board = bench::ExampleBoardCopy();
+    for (auto _ : state) bench::StartUpWithCheck();
+}
+
+const bool kRows = bench::AddRows({
+    {10, "start-up: SetSystemInfo / bare load", "startup/SetSystemInfo", "startup/bare_load", 0.88,
+     bench::Measure::kCpuTime},
+    {11, "start-up with CheckIniCS / bare load", "startup/with_check", "startup/bare_load", 0.8,
+     bench::Measure::kCpuTime},
+    {12, "large board, gamma parsed: SetSystemInfo / bare load",
+     "startup/large_board/SetSystemInfo", "startup/large_board/bare_load", 0.5,
+     bench::Measure::kCpuTime},
+});
+
 }  // namespace
 
-BENCHMARK_TEMPLATE(StartupBaseline, false)
-    ->Name("startup/baseline_load_files")
+BENCHMARK_TEMPLATE(Baseline, Board::kExample)
+    ->Name("startup/bare_load")
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(StartupSetSystemInfo, false)
+BENCHMARK_TEMPLATE(SetSystemInfo, Board::kExample)
     ->Name("startup/SetSystemInfo")
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(StartupBaseline, true)
-    ->Name("startup/large_board/baseline_load_files")
+BENCHMARK(WithCheck)->Name("startup/with_check")->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Baseline, Board::kLarge)
+    ->Name("startup/large_board/bare_load")
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(StartupSetSystemInfo, true)
+BENCHMARK_TEMPLATE(SetSystemInfo, Board::kLarge)
     ->Name("startup/large_board/SetSystemInfo")
     ->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Verdicts.h"
+
 extern char** environ;
 
 namespace {
@@ -45,6 +47,11 @@ void CatSmallFile(benchmark::State& state) {
 }
 
 void ToolVersion(benchmark::State& state) { Run(state, {SYSTEMINFO_TOOL, "--version"}); }
+
+const bool kRows = bench::AddRows({
+    {32, "systeminfo --version / cat of a small file", "tool/version/real_time",
+     "tool/baseline_cat_small_file/real_time", 1.5, bench::Measure::kRealTime},
+});
 
 }  // namespace
 

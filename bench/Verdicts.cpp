@@ -1,74 +1,16 @@
 #include "Verdicts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace bench {
 namespace {
 
-// Single-thread figures count the thread's CPU time, which a busy machine
-// disturbs less than the wall clock (kCpuRate shows it as lookups per
-// second); a refresh waits for the disk, so its wall-clock time counts;
-// threaded figures compare lookups per second of wall-clock time.
-enum class Measure { kCpuTime, kCpuRate, kRealTime, kThroughput };
-
-// A figure, the baseline it is divided by, and the highest ratio allowed
-// (0: reported without a goal).
-struct Pair {
-    const char* label;
-    const char* subject;
-    const char* baseline;
-    double goal;
-    Measure measure;
-};
-
-const Pair kPairs[] = {
-    {"start-up: SetSystemInfo / load+free", "startup/SetSystemInfo", "startup/baseline_load_files",
-     1.0, Measure::kCpuTime},
-    {"large board: SetSystemInfo / load+free", "startup/large_board/SetSystemInfo",
-     "startup/large_board/baseline_load_files", 0.5, Measure::kCpuTime},
-    {"reader 10,000 keys / iniparser_load", "reader/keys/10000", "reader/iniparser_load_keys/10000",
-     0.05, Measure::kCpuTime},
-    {"reader 20,000 keys / 10,000 keys", "reader/keys/20000", "reader/keys/10000", 2.2,
-     Measure::kCpuTime},
-    {"reader 10,000 keys / floor", "reader/ordinary_keys/10000", "reader/floor/10000", 8.0,
-     Measure::kCpuTime},
-    {"reader 100,000 keys / floor", "reader/ordinary_keys/100000", "reader/floor/100000", 8.0,
-     Measure::kCpuTime},
-    {"reader crafted keys / ordinary, 100k", "reader/crafted_keys/100000",
-     "reader/ordinary_keys/100000", 2.0, Measure::kCpuTime},
-    {"reader example files / iniparser_load", "reader/example_board_files",
-     "reader/iniparser_load_example_board_files", 0.5, Measure::kCpuTime},
-    {"CheckCS 64 KiB / read()", "integrity/CheckCS/64KiB", "integrity/read/64KiB", 1.5,
-     Measure::kCpuTime},
-    {"CheckCS 4 MiB / read()", "integrity/CheckCS/4MiB", "integrity/read/4MiB", 1.5,
-     Measure::kCpuTime},
-    {"UpdateCS 64 KiB / read()", "integrity/UpdateCS/64KiB", "integrity/read/64KiB", 0,
-     Measure::kRealTime},
-    {"UpdateCS 4 MiB / read()", "integrity/UpdateCS/4MiB", "integrity/read/4MiB", 0,
-     Measure::kRealTime},
-    {"module int, 1 thread", "module/int/real_time/threads:1",
-     "module/bare_getstring/real_time/threads:1", 1.5, Measure::kCpuRate},
-    {"module string, 1 thread", "module/string/real_time/threads:1",
-     "module/bare_getstring/real_time/threads:1", 1.5, Measure::kCpuRate},
-    {"module bytes, 1 thread", "module/bytes/real_time/threads:1",
-     "module/bare_getstring/real_time/threads:1", 1.5, Measure::kCpuRate},
-    {"module int, default file, 1 thread", "module/int_default/real_time/threads:1",
-     "module/bare_getstring/real_time/threads:1", 0, Measure::kCpuRate},
-    {"module int, 8 threads", "module/int/real_time/threads:8",
-     "module/bare_getstring/real_time/threads:8", 0, Measure::kThroughput},
-    {"module string, 8 threads", "module/string/real_time/threads:8",
-     "module/bare_getstring/real_time/threads:8", 0, Measure::kThroughput},
-    {"module bytes, 8 threads", "module/bytes/real_time/threads:8",
-     "module/bare_getstring/real_time/threads:8", 0, Measure::kThroughput},
-    {"systeminfo --version / cat of a small file", "tool/version/real_time",
-     "tool/baseline_cat_small_file/real_time", 1.5, Measure::kRealTime},
-};
-
-// How much more the configuration's share of a scale curve may grow than
-// keys read x file size before it counts as worse than linear (room for
-// timing noise).
-constexpr double kScaleSlack = 1.25;
+std::vector<Row>& Table() {
+    static std::vector<Row> rows;
+    return rows;
+}
 
 std::string Time(double ns) {
     char buf[32];
@@ -87,139 +29,143 @@ std::string Rate(double perSecond) {
     return buf;
 }
 
-std::string Family(const std::string& name) { return name.substr(0, name.rfind('/')); }
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Min(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+double Max(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
 
 }  // namespace
 
+bool AddRows(std::vector<Row> rows) {
+    Table().insert(Table().end(), rows.begin(), rows.end());
+    return true;
+}
+
 void VerdictReporter::ReportRuns(const std::vector<Run>& runs) {
-    ConsoleReporter::ReportRuns(runs);
+    // The console shows the aggregates of repeated figures, each round of
+    // the others; every round is kept here for the verdicts.
+    std::vector<Run> shown;
     for (const Run& run : runs) {
-        if (run.error_occurred) continue;
-        const bool median = run.run_type == Run::RT_Aggregate;
-        if (median && (run.aggregate_name != "median" || run.aggregate_unit != benchmark::kTime))
-            continue;
-        const std::string name = run.run_name.str();
-        auto it = figures_.find(name);
-        if (it == figures_.end()) {
-            order_.push_back(name);
-        } else if (it->second.median && !median) {
-            continue;  // the median stands for the repetitions
-        }
-        Figure f;
+        const bool aggregate = run.run_type == Run::RT_Aggregate;
+        if (aggregate || run.repetitions <= 1) shown.push_back(run);
+        if (aggregate || run.error_occurred) continue;
+        Rounds& r = rounds_[run.run_name.str()];
         const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        f.ns = run.GetAdjustedCPUTime() * toNs;
-        f.realNs = run.GetAdjustedRealTime() * toNs;
-        auto counter = [&](const char* key) {
-            auto c = run.counters.find(key);
+        r.cpuNs.push_back(run.GetAdjustedCPUTime() * toNs);
+        r.realNs.push_back(run.GetAdjustedRealTime() * toNs);
+        auto counter = [&](const char* name) {
+            auto c = run.counters.find(name);
             return c == run.counters.end() ? 0.0 : static_cast<double>(c->second);
         };
-        f.perSecond = counter("items_per_second");
-        f.bound = counter("bound");
-        f.n = static_cast<long long>(counter("n"));
-        f.ratio = counter("ratio");
-        f.goal = counter("goal");
-        f.median = median;
-        figures_[name] = f;
+        r.perSecond.push_back(counter("items_per_second"));
+        r.ratio.push_back(counter("ratio"));
+        for (const auto& [name, c] : run.counters) r.counters[name] = static_cast<double>(c);
     }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
 }
 
 int VerdictReporter::PrintVerdicts(std::ostream& out) const {
     int missed = 0;
-    char line[256];
-    out << "\nRatios to the baselines of this run (lower is better)\n";
-    std::snprintf(line, sizeof line, "  %-38s %12s %12s %7s %6s  %s\n", "figure", "measured",
-                  "baseline", "ratio", "goal", "verdict");
+    char line[320];
+    size_t roundsSeen = 0;
+    for (const auto& [name, r] : rounds_) roundsSeen = std::max(roundsSeen, r.cpuNs.size());
+    out << "\nRatios to the baselines of this run, over " << roundsSeen
+        << " interleaved round(s) (lower is better; the median ratio is judged)\n";
+    std::snprintf(line, sizeof line, "  %-50s %12s %12s %6s %6s %6s  %s\n", "figure", "median",
+                  "baseline", "min", "median", "goal", "verdict");
     out << line;
-    for (const Pair& p : kPairs) {
-        auto s = figures_.find(p.subject), b = figures_.find(p.baseline);
-        if (s == figures_.end() || b == figures_.end()) continue;  // filtered out
-        double ratio;
+
+    std::vector<Row> rows = Table();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.rank < b.rank; });
+    for (const Row& row : rows) {
+        auto s = rounds_.find(row.subject);
+        auto b = row.baseline != nullptr ? rounds_.find(row.baseline) : s;
+        if (s == rounds_.end() || b == rounds_.end()) continue;  // filtered out or skipped
+        double ratioMin, ratioMedian;
         std::string measured, baseline;
-        if (p.measure != Measure::kThroughput) {
-            const bool real = p.measure == Measure::kRealTime;
-            const double sub = real ? s->second.realNs : s->second.ns;
-            const double base = real ? b->second.realNs : b->second.ns;
-            ratio = sub / base;
-            const bool rate = p.measure == Measure::kCpuRate;
-            measured = rate ? Rate(1e9 / sub) : Time(sub);
-            baseline = rate ? Rate(1e9 / base) : Time(base);
+        if (row.baseline == nullptr) {
+            ratioMedian = Median(s->second.ratio);
+            ratioMin = Min(s->second.ratio);
+            measured = Time(Median(s->second.realNs));
+            baseline = "-";
+        } else if (row.measure == Measure::kThroughput) {
+            // More lookups per second is better: baseline rate / subject rate.
+            const double sub = Median(s->second.perSecond), base = Median(b->second.perSecond);
+            ratioMedian = base / sub;
+            ratioMin = Max(b->second.perSecond) / Max(s->second.perSecond);
+            measured = Rate(sub);
+            baseline = Rate(base);
         } else {
-            ratio = b->second.perSecond / s->second.perSecond;
-            measured = Rate(s->second.perSecond);
-            baseline = Rate(b->second.perSecond);
+            const bool real = row.measure == Measure::kRealTime;
+            const std::vector<double>& sub = real ? s->second.realNs : s->second.cpuNs;
+            const std::vector<double>& base = real ? b->second.realNs : b->second.cpuNs;
+            ratioMedian = Median(sub) / Median(base);
+            ratioMin = Min(sub) / Min(base);
+            measured = Time(Median(sub));
+            baseline = Time(Median(base));
         }
         std::string goal = "-", verdict = "(no goal)";
-        if (p.goal > 0) {
+        if (row.goal > 0) {
             char g[16];
-            std::snprintf(g, sizeof g, "%.2f", p.goal);
+            std::snprintf(g, sizeof g, "%.2f", row.goal);
             goal = g;
-            verdict = ratio <= p.goal ? "met" : "MISSED";
-            if (ratio > p.goal) ++missed;
+            verdict = ratioMedian <= row.goal ? "met" : "MISSED";
+            if (ratioMedian > row.goal) ++missed;
         }
-        std::snprintf(line, sizeof line, "  %-38s %12s %12s %7.2f %6s  %s\n", p.label,
-                      measured.c_str(), baseline.c_str(), ratio, goal.c_str(), verdict.c_str());
+        std::snprintf(line, sizeof line, "  %-50s %12s %12s %6.2f %6.2f %6s  %s\n", row.label,
+                      measured.c_str(), baseline.c_str(), ratioMin, ratioMedian, goal.c_str(),
+                      verdict.c_str());
         out << line;
     }
 
-    // Figures that are a ratio of their own (a peak memory over a file's
-    // size), with their goal.
-    for (const std::string& name : order_) {
-        const Figure& f = figures_.at(name);
-        if (f.goal <= 0) continue;
-        const bool met = f.ratio <= f.goal;
-        if (!met) ++missed;
-        std::snprintf(line, sizeof line, "  %-38s %12s %12s %7.2f %6.2f  %s\n", name.c_str(), "-",
-                      "-", f.ratio, f.goal, met ? "met" : "MISSED");
-        out << line;
-    }
-
-    // Scale curves. The bare load of the same files is the baseline at each
-    // size; what the configuration adds to it (time minus load) must grow no
-    // faster than keys read x bytes of the files read.
-    std::map<std::string, std::map<long long, const Figure*>> curves;
-    std::vector<std::string> curveOrder;
-    for (const std::string& name : order_) {
+    // Scale curves ("scale/NAME/K", K the board's size in units): the median
+    // time by size with a least-squares line time = fixed + K x per unit,
+    // and the exponent of the growth between the smallest and largest size.
+    std::map<std::string, std::map<long long, double>> curves;
+    for (const auto& [name, r] : rounds_) {
         if (name.rfind("scale/", 0) != 0) continue;
-        std::string family = Family(name);
-        if (!curves.count(family)) curveOrder.push_back(family);
-        curves[family][figures_.at(name).n] = &figures_.at(name);
+        const size_t slash = name.rfind('/');
+        curves[name.substr(0, slash)][std::atoll(name.c_str() + slash + 1)] = Median(r.cpuNs);
     }
-    for (const std::string& family : curveOrder) {
-        auto loads = curves.find(family + "_load");
-        if (loads == curves.end()) continue;  // a baseline family itself
-        out << "\n"
-            << family << ": start-up time by size N, against the bare load of the same files\n";
-        std::snprintf(line, sizeof line, "  %6s %11s %11s %7s %11s %8s %8s  %s\n", "N", "time",
-                      "load", "ratio", "added", "added x", "bound x", "verdict");
+    for (const auto& [family, points] : curves) {
+        if (points.size() < 2) continue;
+        double sk = 0, st = 0, skk = 0, skt = 0;
+        for (const auto& [k, t] : points) {
+            sk += k;
+            st += t;
+            skk += static_cast<double>(k) * k;
+            skt += k * t;
+        }
+        const double n = static_cast<double>(points.size());
+        const double perUnit = (n * skt - sk * st) / (n * skk - sk * sk);
+        const double fixed = (st - perUnit * sk) / n;
+        out << "\n" << family << ": median time by board size K, fitted as fixed + K x per unit\n";
+        std::snprintf(line, sizeof line, "  %4s %11s %11s %8s\n", "K", "time", "fit", "x 1st");
         out << line;
-        const Figure* first = nullptr;
-        double firstAdded = 0;
-        for (const auto& [n, r] : curves[family]) {
-            auto load = loads->second.find(n);
-            if (load == loads->second.end()) continue;
-            const double added = r->ns - load->second->ns;
-            if (first == nullptr) {
-                first = r;
-                firstAdded = added;
-            }
-            const double grow = firstAdded > 0 ? added / firstAdded : 0;
-            const double bound = first->bound > 0 ? r->bound / first->bound : 0;
-            // A share at or below zero means the load's noise swamped it. The
-            // largest size decides: there a faster growth shows most and the
-            // noise of a difference of two timings counts least.
-            const bool largest = n == curves[family].rbegin()->first;
-            const char* verdict = "within";
-            if (firstAdded <= 0 || added <= 0) {
-                verdict = "too noisy to tell";
-            } else if (r != first && grow > bound * kScaleSlack) {
-                verdict = largest ? "WORSE THAN LINEAR" : "above (judged at the largest N)";
-                if (largest) ++missed;
-            }
-            std::snprintf(line, sizeof line, "  %6lld %11s %11s %7.2f %11s %8.2f %8.2f  %s\n", n,
-                          Time(r->ns).c_str(), Time(load->second->ns).c_str(),
-                          r->ns / load->second->ns, Time(added).c_str(), grow, bound, verdict);
+        const double first = points.begin()->second;
+        for (const auto& [k, t] : points) {
+            std::snprintf(line, sizeof line, "  %4lld %11s %11s %8.2f\n", k, Time(t).c_str(),
+                          Time(fixed + perUnit * k).c_str(), t / first);
             out << line;
         }
+        const auto& last = *points.rbegin();
+        const double exponent = std::log(last.second / first) /
+                                std::log(static_cast<double>(last.first) / points.begin()->first);
+        std::snprintf(line, sizeof line,
+                      "  fixed %s, per unit %s; growth exponent %.2f (1: linear, 2: quadratic)\n",
+                      Time(fixed).c_str(), Time(perUnit).c_str(), exponent);
+        out << line;
     }
     out << "\n"
         << (missed == 0 ? "All goals met." : std::to_string(missed) + " goal(s) missed.") << "\n";

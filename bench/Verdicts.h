@@ -1,5 +1,6 @@
 // The benchmarks' display: Google Benchmark's console table, then each
-// figure as a ratio to its baseline from the same run, with its goal.
+// figure as a ratio to a baseline from the same run (min and median over the
+// interleaved rounds), with its goal and verdict.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,25 +12,39 @@
 
 namespace bench {
 
+// How a figure is measured. CPU time of the benchmark's thread, which a busy
+// machine disturbs less than the wall clock; wall-clock time where the work
+// is in other processes or waits for the disk; lookups per second of wall-
+// clock time over all threads for the threaded figures.
+enum class Measure { kCpuTime, kRealTime, kThroughput };
+
+// One row of the verdict table: subject / baseline, both benchmark names;
+// with no baseline, the subject's own counter "ratio" (a peak memory over a
+// file's size), its median and min over the rounds.
+struct Row {
+    double rank;  // place in the table (the rows come from several files)
+    const char* label;
+    const char* subject;
+    const char* baseline;  // null: the subject's "ratio"
+    double goal;           // highest median ratio allowed; 0: reported without a goal
+    Measure measure;
+};
+
+// Adds rows to the table; each benchmark file adds its own at start-up.
+bool AddRows(std::vector<Row> rows);
+
 class VerdictReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
-    // Prints the ratios and the scale curves; the number of goals missed.
+    // Prints the ratios and the scale fit; the number of goals missed.
     int PrintVerdicts(std::ostream& out) const;
 
 private:
-    struct Figure {
-        double ns = 0;         // CPU time per iteration
-        double realNs = 0;     // wall-clock time per iteration
-        double perSecond = 0;  // items_per_second, when counted
-        double bound = 0;      // scale runs: keys read x bytes of the files
-        long long n = 0;       // scale runs: the size (counter "n")
-        bool median = false;   // taken from the median of repetitions
-        double ratio = 0;      // a figure's own ratio (counter "ratio") ...
-        double goal = 0;       // ... and its goal (counter "goal"; 0: none)
+    struct Rounds {
+        std::vector<double> cpuNs, realNs, perSecond, ratio;  // one entry per round
+        std::map<std::string, double> counters;               // of the last round
     };
-    std::map<std::string, Figure> figures_;
-    std::vector<std::string> order_;
+    std::map<std::string, Rounds> rounds_;
 };
 
 }  // namespace bench

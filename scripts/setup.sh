@@ -3,14 +3,16 @@
 #   scripts/setup.sh          building and running the tool (scripts/run.sh)
 #   scripts/setup.sh --arm    also the armhf cross toolchain, qemu and armhf libraries
 #   scripts/setup.sh --test   everything the test command needs (scripts/test.sh)
+#   scripts/setup.sh --bench  building and running the benchmarks (scripts/bench.sh)
 set -euo pipefail
 
-want_arm=0 want_test=0
+want_arm=0 want_test=0 want_bench=0
 case ${1:-} in
     --arm) want_arm=1 ;;
-    --test) want_arm=1 want_test=1 ;;
+    --test) want_arm=1 want_test=1 want_bench=1 ;;
+    --bench) want_bench=1 ;;
     '') ;;
-    *) echo "usage: scripts/setup.sh [--arm|--test]" >&2; exit 2 ;;
+    *) echo "usage: scripts/setup.sh [--arm|--test|--bench]" >&2; exit 2 ;;
 esac
 
 # help2man makes the tool's manual page at build time; libcli11-dev (header
@@ -24,6 +26,9 @@ build_pkgs=(g++ cmake make libiniparser-dev nlohmann-json3-dev libcli11-dev libc
 # lints the serve page's script.
 test_pkgs=(libgtest-dev googletest libbenchmark-dev clang libclang-rt-dev valgrind chromium eslint
            pkg-config)
+# The benchmarks (built by the test build too) hold some figures against
+# inih: a plain INI parser and a small C program using it.
+bench_pkgs=(libbenchmark-dev libinih-dev pkg-config)
 arm_pkgs=(g++-arm-linux-gnueabihf qemu-user libiniparser-dev:armhf libgtest-dev:armhf)
 
 missing() {
@@ -45,6 +50,7 @@ install() {
 
 host_pkgs=("${build_pkgs[@]}")
 if [ $want_test = 1 ]; then host_pkgs+=("${test_pkgs[@]}"); fi
+if [ $want_bench = 1 ]; then host_pkgs+=("${bench_pkgs[@]}"); fi
 # shellcheck disable=SC2046
 install $(missing "${host_pkgs[@]}")
 

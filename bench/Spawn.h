@@ -1,0 +1,13 @@
+// Whole programs as figures: a child run to its end with its output dropped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Runs argv[0] (a path) with stdout and stderr on /dev/null and waits for
+// it: its exit status, or -1 when it could not start or did not exit.
+int Spawn(const std::vector<std::string>& argv);
+
+}  // namespace bench
