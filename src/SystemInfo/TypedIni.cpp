@@ -1,7 +1,6 @@
 // Typed access to single INI values and the brace-list parsers.
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "AtomicFile.h"
 #include "BoardRoot.h"
+#include "BraceList.h"
 #include "Fatal.h"
 #include "IniAccess.h"
 #include "IniEdit.h"
@@ -39,9 +39,65 @@ int HexDigitValue(char c) {
     return -1;
 }
 
+// isdigit's class is 0-9 in every locale.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool IsNumberChar(char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f') ||
-           (c >= 'A' && c <= 'F') || c == 'x' || c == 'X';
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' || c == 'X';
+}
+
+// One number of a byte list, from its first digit up to a comma (consumed)
+// or '}' or the end (left); fatal when it cannot be a number.
+unsigned long ReadListNumber(const char** at) {
+    const char* p = *at;
+    // Most numbers are a few decimal digits right before the comma or '}':
+    // read at once, with the value the rules below give them.
+    unsigned long value = 0;
+    int digits = 0;
+    for (; IsDigit(p[digits]) && digits < 9; ++digits)
+        value = value * 10 + static_cast<unsigned>(p[digits] - '0');
+    const char end = p[digits];
+    if (end == ',' || end == '}' || end == '\0') {
+        *at = p + digits + (end == ',' ? 1 : 0);
+        return value;
+    }
+
+    // At most 9 characters per number; a longer one cannot be a byte.
+    char token[10] = {};
+    int len = 0;
+    int place = 0;
+    for (; *p != '\0' && *p != ',' && *p != '}'; ++p) {
+        if (*p == ' ') {
+            place = 0;
+            continue;
+        }
+        if (!IsNumberChar(*p)) {
+            place = 0;
+        } else {
+            ++place;
+            if (*p == 'x' && place >= 4) {
+                std::puts("ERROR: Wrong volumn curve table in ini file ::  3 ");
+                systeminfo::FatalError(kU8ArraySig, 1564);
+            }
+        }
+        if (len == static_cast<int>(sizeof token) - 1) {
+            std::puts("ERROR: Wrong volumn curve table in ini file ::  3 ");
+            systeminfo::FatalError(kU8ArraySig, 1564);
+        }
+        token[len++] = *p;
+    }
+    if (*p == ',') ++p;
+    *at = p;
+
+    const bool hex = len > 1 && token[1] == 'x';
+    const unsigned base = hex ? 16 : 10;
+    value = 0;
+    for (int i = hex ? 2 : 0; i < len; ++i) {
+        int digit = HexDigitValue(token[i]);
+        // Other characters pass the scan but carry no value.
+        if (digit >= 0) value = value * base + static_cast<unsigned>(digit);
+    }
+    return value;
 }
 
 }  // namespace
@@ -163,29 +219,16 @@ VAPI_BOOL SystemInfo::IniSetStr(char* path, char* key, char* value) {
 }
 
 void SystemInfo::ParserStringToArray(const char* text, std::vector<std::string*>& out) {
-    if (text == nullptr) return;
-    // The body lies between the first '{' and the last '}'; a text lacking
-    // either has no body.
-    const char* open = std::strchr(text, '{');
-    const char* close = std::strrchr(text, '}');
-    if (open == nullptr || close == nullptr || close <= open + 1) return;
-
-    const std::string body(open + 1, close);
-    size_t pos = 0;
-    while (pos < body.size()) {
-        size_t start = body.find_first_not_of(" ,", pos);
-        if (start == std::string::npos) break;
-        size_t end = body.find_first_of(" ,", start);
-        if (end == std::string::npos) end = body.size();
-        std::string* token = nullptr;
+    const char* const signature = __PRETTY_FUNCTION__;
+    ini::ForEachListToken(ini::ListBody(text), [&](std::string_view token) {
+        std::string* copy = nullptr;
         try {
-            token = new std::string(body, start, end - start);
+            copy = new std::string(token);
         } catch (const std::bad_alloc&) {
-            systeminfo::FatalError(__PRETTY_FUNCTION__, 7071);
+            systeminfo::FatalError(signature, 7071);
         }
-        out.push_back(token);
-        pos = end;
-    }
+        out.push_back(copy);
+    });
 }
 
 VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* out) {
@@ -210,45 +253,12 @@ VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* 
             std::puts("ERROR: Wrong volumn curve table in ini file :: 5");
             systeminfo::FatalError(kU8ArraySig, 1635);
         }
-        if (!std::isdigit(static_cast<unsigned char>(*p))) {
+        if (!IsDigit(*p)) {
             std::printf("ERROR: Wrong volumn curve table in ini file ::  2 - %c  \n", *p);
             systeminfo::FatalError(kU8ArraySig, 1542);
         }
 
-        // At most 9 characters per number; a longer one cannot be a byte.
-        char token[10] = {};
-        int len = 0;
-        int place = 0;
-        for (; *p != '\0' && *p != ',' && *p != '}'; ++p) {
-            if (*p == ' ') {
-                place = 0;
-                continue;
-            }
-            if (!IsNumberChar(*p)) {
-                place = 0;
-            } else {
-                ++place;
-                if (*p == 'x' && place >= 4) {
-                    std::puts("ERROR: Wrong volumn curve table in ini file ::  3 ");
-                    systeminfo::FatalError(kU8ArraySig, 1564);
-                }
-            }
-            if (len == static_cast<int>(sizeof token) - 1) {
-                std::puts("ERROR: Wrong volumn curve table in ini file ::  3 ");
-                systeminfo::FatalError(kU8ArraySig, 1564);
-            }
-            token[len++] = *p;
-        }
-        if (*p == ',') ++p;
-
-        const bool hex = len > 1 && token[1] == 'x';
-        const unsigned base = hex ? 16 : 10;
-        unsigned long value = 0;
-        for (int i = hex ? 2 : 0; i < len; ++i) {
-            int digit = HexDigitValue(token[i]);
-            // Other characters pass the scan but carry no value.
-            if (digit >= 0) value = value * base + static_cast<unsigned>(digit);
-        }
+        const unsigned long value = ReadListNumber(&p);
         // Too large for a byte, or one value more than the output holds.
         if (value > 255 || index >= size) systeminfo::FatalError(kU8ArraySig, 1618);
         out[index++] = static_cast<U8>(value);

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "BraceList.h"
 #include "Fatal.h"
 #include "IniAccess.h"
 #include "SystemInfo.h"
@@ -96,14 +98,10 @@ VAPI_BOOL SystemInfo::ReadTunerModeTable() {
         const std::string key = "TunerMode:Tuner" + std::to_string(i);
         const char* text = ini::GetString(m_pTunerModeIni, key.c_str(), nullptr);
         if (text == nullptr) continue;
-        std::vector<std::string*> tokens;
-        ParserStringToArray(text, tokens);
+        // The tokens of ParserStringToArray, copied once, into the row.
         std::vector<std::string> row;
-        for (std::string* token : tokens) {
-            row.push_back(*token);
-            delete token;
-        }
-        tokens.clear();
+        ini::ForEachListToken(ini::ListBody(text),
+                              [&](std::string_view token) { row.emplace_back(token); });
         if (!row.empty()) m_TunerModeTable.push_back(std::move(row));
     }
     return 1;

@@ -1,9 +1,11 @@
 // The colour-matrix step: conversion and per-source correction matrices
 // from the colour-matrix INI.
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
+#include "BraceList.h"
 #include "Fatal.h"
 #include "IniAccess.h"
 #include "SystemInfo.h"
@@ -59,15 +61,15 @@ const Matrix kMatrices[] = {
 VAPI_BOOL SystemInfo::ParserColorCorrectionMatrix(short* array, const char* text,
                                                   unsigned char limit) {
     if (text == nullptr) systeminfo::FatalError(kParserColorCorrectionMatrix, kLineNoText);
-    picture::Tokens tokens;
-    ParserStringToArray(text, tokens.list);
-    if (tokens.list.size() > limit) {
+    std::string_view tokens[UCHAR_MAX];
+    const size_t count = ini::SplitList(text, tokens, limit);
+    if (count > limit) {
         std::puts(kFormatError);
         systeminfo::FatalError(kParserColorCorrectionMatrix, kLineTooManyValues);
     }
-    for (size_t i = 0; i < tokens.list.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         U32 raw = 0;
-        const bool found = picture::ScanHex(*tokens.list[i], &raw);
+        const bool found = picture::ScanHex(tokens[i], &raw);
         // Negative entries are written with a sign (-1f); FFE1 is out of range.
         const S32 value = static_cast<S32>(raw);
         if (!found || value < -32768 || value > 32767) {

@@ -6,7 +6,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
+#include "BraceList.h"
 #include "Fatal.h"
 #include "IniAccess.h"
 #include "SystemInfo.h"
@@ -122,9 +124,9 @@ VAPI_BOOL SystemInfo::ParserDCLCurve(VAPI_XC_DLC_init* record, const char* text,
                                      E_VAPI_DLC_PURE_INIT_CURVE kind) {
     if (text == nullptr) systeminfo::FatalError(kParserDCLCurve, kLineNoText);
     const size_t limit = kind == E_VAPI_DLC_PURE_INIT_CURVE_HISTOGRAM_LIMIT ? 17 : 16;
-    picture::Tokens tokens;
-    ParserStringToArray(text, tokens.list);
-    if (tokens.list.size() > limit) {
+    std::string_view tokens[17];
+    const size_t count = ini::SplitList(text, tokens, limit);
+    if (count > limit) {
         std::puts(kFormatError);
         systeminfo::FatalError(kParserDCLCurve, kLineTooManyValues);
     }
@@ -143,9 +145,9 @@ VAPI_BOOL SystemInfo::ParserDCLCurve(VAPI_XC_DLC_init* record, const char* text,
             curve = record->tDlcHistogramLimitCurve;
             break;
     }
-    for (size_t i = 0; i < tokens.list.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         U32 value = 0;
-        if (!picture::ScanHex(*tokens.list[i], &value) || value >= 0x100) {
+        if (!picture::ScanHex(tokens[i], &value) || value >= 0x100) {
             std::puts(kFormatError);
             systeminfo::FatalError(kParserDCLCurve, kLineBadValue);
         }
@@ -159,6 +161,8 @@ VAPI_BOOL SystemInfo::SetDLCInfo() {
     VAPI_XC_DLC_init* records[kMaxSets] = {};
     if (m_pDlcIni == nullptr) systeminfo::FatalError(kSetDLCInfo, kLineNoDlcIni);
 
+    // Every key of up to ten sets, in a file of those sets.
+    const ini::ScopedIndex index(m_pDlcIni);
     int count = 0;
     for (int n = 0; n < kMaxSets; ++n) {
         const char* luma = ini::GetString(m_pDlcIni, Key(n, "tLumaCurve").c_str(), nullptr);

@@ -4,9 +4,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "AtomicFile.h"
 #include "BoardRoot.h"
+#include "BraceList.h"
 #include "Fatal.h"
 #include "IniAccess.h"
 #include "SystemInfo.h"
@@ -44,9 +46,10 @@ std::string ChannelKey(int table, char channel) {
 VAPI_BOOL SystemInfo::ParserGammaTable(GAMMA_TABLE_t* table, const char* text,
                                        unsigned char channel) {
     if (text == nullptr) systeminfo::FatalError(kParserGammaTable, kLineNoText);
-    picture::Tokens tokens;
-    ParserStringToArray(text, tokens.list);
-    if (tokens.list.size() > kChannelEntries) {
+    // The tokens as ParserStringToArray splits them, seen in place.
+    std::string_view tokens[kChannelEntries];
+    const size_t count = ini::SplitList(text, tokens, kChannelEntries);
+    if (count > kChannelEntries) {
         std::puts(kFormatError);
         systeminfo::FatalError(kParserGammaTable, kLineTooManyValues);
     }
@@ -54,9 +57,9 @@ VAPI_BOOL SystemInfo::ParserGammaTable(GAMMA_TABLE_t* table, const char* text,
                   : channel == 'g' ? table->u8GreenTable
                   : channel == 'b' ? table->u8BlueTable
                                    : nullptr;
-    for (size_t i = 0; i < tokens.list.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         U32 value = 0;
-        if (!picture::ScanHex(*tokens.list[i], &value) || value >= 0x100) {
+        if (!picture::ScanHex(tokens[i], &value) || value >= 0x100) {
             std::puts(kFormatError);
             systeminfo::FatalError(kParserGammaTable, kLineBadValue);
         }

@@ -3,21 +3,35 @@
 #include <cctype>
 
 namespace picture {
+namespace {
 
-bool ScanHex(const std::string& token, U32* value) {
+// The value of a hexadecimal digit, -1 for any other character; the same
+// sixteen characters in every locale (isxdigit's class is fixed).
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool ScanHex(std::string_view token, U32* value) {
     size_t i = 0;
-    while (i < token.size() && std::isspace(static_cast<unsigned char>(token[i]))) ++i;
+    // Printable ASCII other than the blank is no space in any locale; only
+    // the rest asks the locale, as scanf does.
+    auto blank = [](unsigned char c) { return (c <= ' ' || c >= 0x7F) && std::isspace(c); };
+    while (i < token.size() && blank(static_cast<unsigned char>(token[i]))) ++i;
     bool negative = false;
     if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
     // A prefix counts only before a digit: "0x" alone reads as 0, as in scanf.
     if (i + 2 < token.size() && token[i] == '0' && (token[i + 1] == 'x' || token[i + 1] == 'X') &&
-        std::isxdigit(static_cast<unsigned char>(token[i + 2])))
+        HexDigit(token[i + 2]) >= 0)
         i += 2;
     unsigned long long magnitude = 0;
     size_t digits = 0;
-    for (; i < token.size() && std::isxdigit(static_cast<unsigned char>(token[i])); ++i, ++digits) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(token[i])));
-        magnitude = magnitude * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
+    for (int d; i < token.size() && (d = HexDigit(token[i])) >= 0; ++i, ++digits) {
+        magnitude = magnitude * 16 + static_cast<unsigned>(d);
         if (magnitude > 0xFFFFFFFFull) return false;
     }
     if (digits == 0) return false;

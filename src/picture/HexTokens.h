@@ -1,8 +1,7 @@
 // Brace-list tokens of the picture INI files, read as hexadecimal numbers.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "sdk/VapiTypes.h"
 
@@ -13,7 +12,7 @@ namespace picture {
 // the first other character; a minus sign negates modulo 2^32. False when no
 // digit is found, and, unlike scanf (whose result is then undefined), when
 // the digits need more than 32 bits.
-bool ScanHex(const std::string& token, U32* value);
+bool ScanHex(std::string_view token, U32* value);
 
 // Reads an item of a hexadecimal set (the keypad lists): leading blanks, an
 // optional 0x or 0X prefix, then hexadecimal digits up to the first other
@@ -21,18 +20,5 @@ bool ScanHex(const std::string& token, U32* value);
 // has no digits and reads 0, and the result never depends on the width of
 // long: "1000000F0" is 0xF0 everywhere.
 U8 HexSetItem(const char* item);
-
-// The tokens of SystemInfo::ParserStringToArray, deleted with the list.
-class Tokens {
-public:
-    Tokens() = default;
-    ~Tokens() {
-        for (std::string* t : list) delete t;
-    }
-    Tokens(const Tokens&) = delete;
-    Tokens& operator=(const Tokens&) = delete;
-
-    std::vector<std::string*> list;
-};
 
 }  // namespace picture
