@@ -1,11 +1,12 @@
 #include "IniAccess.h"
-#include "IniHash.h"
 
 #include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "IniHash.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,20 +55,25 @@ Watcher* CurrentWatcher() { return g_watcher.load(std::memory_order_acquire); }
 
 namespace {
 
+constexpr int kFewEntries = 32;
+
+// The indexes in force on this thread, innermost first.
+thread_local ScopedIndex* t_indexes = nullptr;
+
 // iniparser_getstring's lookup: the key lower-cased by tolower and cut to
 // 1024 characters, then the first slot whose hash and key match. The library
 // loads each slot's key pointer before its hash; a miss (most lookups with a
 // default) walks every slot, so here the hashes alone are compared, sixteen
 // at a time where the machine allows, and only a slot with the same hash is
 // looked at further. The dictionary itself is read each time: nothing is
-// kept that a change or a free could leave stale.
+// kept that a change or a free could leave stale, but for the indexes of
+// the steps that vouch for their dictionary (ScopedIndex).
 const char* Find(const dictionary* d, const char* key) {
 #if defined(__GLIBC__)
     const int32_t* toLower = *__ctype_tolower_loc();  // what glibc's tolower reads
 #endif
     char lower[1025];
     size_t len = 0;
-    unsigned mixed = 0;
     for (; key[len] != '\0' && len < sizeof lower - 1; ++len) {
         const int c = static_cast<int>(key[len]);
 #if defined(__GLIBC__)
@@ -75,15 +81,31 @@ const char* Find(const dictionary* d, const char* key) {
 #else
         lower[len] = static_cast<char>(std::tolower(c));
 #endif
-        mixed = Mix(mixed, lower[len]);
     }
     lower[len] = '\0';
-    const unsigned hash = Finish(mixed);  // dictionary_hash(lower)
     const size_t size = d->size > 0 ? static_cast<size_t>(d->size) : 0;
-    const unsigned* hashes = d->hash;
     auto match = [&](size_t i) {
-        return d->key[i] != nullptr && std::strcmp(lower, d->key[i]) == 0;
+        return d->key[i] != nullptr && d->key[i][0] == lower[0] &&
+               std::strcmp(lower, d->key[i]) == 0;
     };
+    // A few entries: comparing their keys costs less than hashing the key (one
+    // step per character, each waiting for the last). Equal keys have equal
+    // hashes, so the first slot whose key matches is the library's. The walk
+    // ends after the last of the n entries, wherever free slots lie.
+    if (d->n >= 0 && d->n <= kFewEntries) {
+        for (size_t i = 0, seen = 0; i < size && seen < static_cast<size_t>(d->n); ++i) {
+            if (d->key[i] == nullptr) continue;
+            ++seen;
+            if (match(i)) return d->val[i];
+        }
+        return nullptr;
+    }
+    unsigned mixed = 0;
+    for (size_t i = 0; i < len; ++i) mixed = Mix(mixed, lower[i]);
+    const unsigned hash = Finish(mixed);  // dictionary_hash(lower)
+    for (const ScopedIndex* index = t_indexes; index != nullptr; index = index->Next())
+        if (index->Dict() == d) return index->Find(lower, hash);
+    const unsigned* hashes = d->hash;
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi32(static_cast<int>(hash));
@@ -106,6 +128,42 @@ const char* Find(const dictionary* d, const char* key) {
 }
 
 }  // namespace
+
+ScopedIndex::ScopedIndex(const dictionary* d) : dict_(d), next_(t_indexes) {
+    const size_t size = d != nullptr && d->size > 0 ? static_cast<size_t>(d->size) : 0;
+    size_t capacity = 16;
+    while (capacity < 2 * size) capacity *= 2;
+    table_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    for (size_t i = 0; i < size; ++i) {
+        if (d->key[i] == nullptr) continue;
+        size_t at = d->hash[i] & mask_;
+        bool taken = false;  // a key already indexed keeps its first slot
+        for (; table_[at] != 0; at = (at + 1) & mask_) {
+            const size_t other = static_cast<size_t>(table_[at] - 1);
+            if (d->hash[other] == d->hash[i] && std::strcmp(d->key[other], d->key[i]) == 0) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken) table_[at] = static_cast<int>(i + 1);
+    }
+    t_indexes = this;
+}
+
+ScopedIndex::~ScopedIndex() {
+    // Scopes end in the reverse order of their start.
+    t_indexes = next_;
+}
+
+const char* ScopedIndex::Find(const char* lower, unsigned hash) const {
+    for (size_t at = hash & mask_; table_[at] != 0; at = (at + 1) & mask_) {
+        const size_t slot = static_cast<size_t>(table_[at] - 1);
+        if (dict_->hash[slot] == hash && std::strcmp(lower, dict_->key[slot]) == 0)
+            return dict_->val[slot];
+    }
+    return nullptr;
+}
 
 // A section entry is stored with a null value; a missing key gives null.
 // Either way there is no value to convert.

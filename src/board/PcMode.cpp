@@ -70,9 +70,14 @@ VAPI_BOOL SystemInfo::SetPcModeTimingTable() {
     PcModeTimingTable_t* const modes = table.get();
     std::memset(static_cast<void*>(modes), 0, sizeof(PcModeTimingTable_t) * count);
 
+    // Eleven lookups per mode in a file of eleven entries per mode.
+    const ini::ScopedIndex index(m_pPcModeIni);
     char key[64];
     for (unsigned i = 0; i < count; ++i) {
-        std::snprintf(key, sizeof key, "%u:resolution", i);
+        // "<i>:" then each member's name.
+        const int prefix = std::snprintf(key, sizeof key, "%u:", i);
+        char* const name = key + prefix;
+        std::strcpy(name, "resolution");
         const unsigned resolution = static_cast<unsigned>(ini::GetInt(m_pPcModeIni, key, -1));
         if (resolution >= E_PCMODE_RESOLUTION_NUM) {
             std::puts("ERROR: ini resolution error.");
@@ -80,7 +85,7 @@ VAPI_BOOL SystemInfo::SetPcModeTimingTable() {
         }
         modes[i].resolution = static_cast<EN_PCMODE_RESOLUTION>(resolution);
         for (const ModeKey& k : kModeKeys) {
-            std::snprintf(key, sizeof key, "%u:%s", i, k.name);
+            std::strcpy(name, k.name);
             const int value = ini::GetInt(m_pPcModeIni, key, -1);
             ini::NoteWidth(k.width);
             StoreTruncated(&modes[i], k, value);

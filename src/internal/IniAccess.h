@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "IniWatch.h"
 #include "IniparserCompat.h"
@@ -31,6 +32,30 @@ unsigned int GetUnsigned(const dictionary* d, const char* key, unsigned int def)
 int GetBool(const dictionary* d, const char* key, int def);
 // True when the key holds a value (not missing and not a section name).
 bool Has(const dictionary* d, const char* key);
+
+// While it lives, this thread's lookups in d go through a hash index of d's
+// slots built once, instead of comparing the hash of every slot: for a step
+// that makes many lookups in a large dictionary. The same slot is found. d
+// must not change nor be freed meanwhile; other threads are not affected.
+class ScopedIndex {
+public:
+    explicit ScopedIndex(const dictionary* d);
+    ~ScopedIndex();
+    ScopedIndex(const ScopedIndex&) = delete;
+    ScopedIndex& operator=(const ScopedIndex&) = delete;
+
+    // The value of the key (lower-cased, its dictionary hash given); null
+    // when missing or a section.
+    const char* Find(const char* lower, unsigned hash) const;
+    const dictionary* Dict() const { return dict_; }
+    const ScopedIndex* Next() const { return next_; }
+
+private:
+    const dictionary* dict_;
+    std::vector<int> table_;  // slot + 1 by hash, open addressing; 0: empty
+    size_t mask_ = 0;
+    ScopedIndex* next_;
+};
 
 // Integer lookups for a member of type T, which keeps the value's low bits
 // (static_cast<T>); the member's width is noted for a watcher.

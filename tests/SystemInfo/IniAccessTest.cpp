@@ -65,6 +65,39 @@ TEST_F(IniAccessTest, SetStringReplacesAValue) {
     EXPECT_EQ(ini::GetInt(d, "tuner:num", 0), 42);
 }
 
+// A step's index finds what the slot-by-slot lookup finds: values, section
+// entries, keys spelled in other case, missing keys, and nothing of a slot
+// left empty by an unset; dictionaries it does not index are looked up as
+// ever, and once it ends a key added later is found.
+TEST_F(IniAccessTest, IndexedLookupsFindWhatTheSlotsHold) {
+    dictionary* big = dictionary_new(0);
+    ASSERT_NE(big, nullptr);
+    for (int s = 0; s < 20; ++s) {
+        const std::string section = "s" + std::to_string(s);
+        iniparser_set(big, section.c_str(), nullptr);
+        for (int k = 0; k < 40; ++k)
+            iniparser_set(big, (section + ":k" + std::to_string(k)).c_str(),
+                          std::to_string(s * 100 + k).c_str());
+    }
+    iniparser_unset(big, "s3:k7");
+    std::vector<std::string> keys = {"s0", "S19", "s3:k7", "s20:k0", "s5:K39", "", "s1:k40"};
+    for (int i = 0; i < 800; i += 37)
+        keys.push_back("s" + std::to_string(i / 40) + ":k" + std::to_string(i % 40));
+    std::vector<const char*> plain;
+    for (const std::string& k : keys) plain.push_back(ini::GetString(big, k.c_str(), nullptr));
+    {
+        const ini::ScopedIndex index(big);
+        const ini::ScopedIndex other(nullptr);
+        for (size_t i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(ini::GetString(big, keys[i].c_str(), nullptr), plain[i]) << keys[i];
+        EXPECT_STREQ(ini::GetString(big, "S5:k39", nullptr), "539");
+        EXPECT_EQ(ini::GetInt(d, "tuner:num", 0), 16);
+    }
+    iniparser_set(big, "s3:k7", "again");
+    EXPECT_STREQ(ini::GetString(big, "s3:k7", nullptr), "again");
+    iniparser_freedict(big);
+}
+
 }  // namespace
 
 #include "AtomicFile.h"
