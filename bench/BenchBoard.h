@@ -20,13 +20,14 @@ std::unique_ptr<testsupport::BoardTree> ExampleBoardCopy();
 void QuietSdk();
 
 // One start-up on a fresh service object, as a set boots: SetSystemInfo,
-// then the object and the SDK substitute's call log are dropped.
-void StartUp();
+// then the object and the SDK substitute's call log are dropped (the log
+// with the timing of state paused).
+void StartUp(benchmark::State* state = nullptr);
 
 // The same with the start-up check, which runs once per start after the set
 // is loaded: LoadIniFile, CheckIniCS, then SetSystemInfo (which loads the
 // set again: the public calls give no way to configure from the loaded set).
-void StartUpWithCheck();
+void StartUpWithCheck(benchmark::State* state = nullptr);
 
 // What one start-up reads, seen through the INI lookup watcher.
 struct StartUpReads {

@@ -11,7 +11,7 @@ namespace {
 void Board(benchmark::State& state) {
     auto board = bench::ScaledBoardCopy(static_cast<int>(state.range(0)));
     const bench::StartUpReads reads = bench::WatchStartUp(*board);
-    for (auto _ : state) bench::StartUp();
+    for (auto _ : state) bench::StartUp(&state);
     state.counters["lookups"] = static_cast<double>(reads.lookups);
     state.counters["bytes"] = static_cast<double>(reads.bytes);
 }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchBoard.h"
+#include "SystemInfo.h"
 #include "Verdicts.h"
 
 namespace {
@@ -25,20 +26,38 @@ template <Board kBoard>
 void SetSystemInfo(benchmark::State& state) {
     auto board = Make(kBoard);
     const bench::StartUpReads reads = bench::WatchStartUp(*board);
-    for (auto _ : state) bench::StartUp();
+    for (auto _ : state) bench::StartUp(&state);
     state.counters["lookups"] = static_cast<double>(reads.lookups);
     state.counters["bytes"] = static_cast<double>(reads.bytes);
 }
 
 void WithCheck(benchmark::State& state) {
     auto board = bench::ExampleBoardCopy();
-    for (auto _ : state) bench::StartUpWithCheck();
+    for (auto _ : state) bench::StartUpWithCheck(&state);
+}
+
+// The parts of the start-up with its check, each alone.
+void LoadIniFile(benchmark::State& state) {
+    auto board = bench::ExampleBoardCopy();
+    SystemInfo si;
+    for (auto _ : state) si.LoadIniFile();
+}
+
+void CheckIniCS(benchmark::State& state) {
+    auto board = bench::ExampleBoardCopy();
+    SystemInfo si;
+    si.LoadIniFile();
+    for (auto _ : state) si.CheckIniCS();
 }
 
 const bool kRows = bench::AddRows({
     {10, "start-up: SetSystemInfo / bare load", "startup/SetSystemInfo", "startup/bare_load", 0.88,
      bench::Measure::kCpuTime},
     {11, "start-up with CheckIniCS / bare load", "startup/with_check", "startup/bare_load", 0.8,
+     bench::Measure::kCpuTime},
+    {11.1, "  of which LoadIniFile / bare load", "startup/LoadIniFile", "startup/bare_load", 0,
+     bench::Measure::kCpuTime},
+    {11.2, "  of which CheckIniCS / bare load", "startup/CheckIniCS", "startup/bare_load", 0,
      bench::Measure::kCpuTime},
     {12, "large board, gamma parsed: SetSystemInfo / bare load",
      "startup/large_board/SetSystemInfo", "startup/large_board/bare_load", 0.5,
@@ -54,6 +73,8 @@ BENCHMARK_TEMPLATE(SetSystemInfo, Board::kExample)
     ->Name("startup/SetSystemInfo")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(WithCheck)->Name("startup/with_check")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadIniFile)->Name("startup/LoadIniFile")->Unit(benchmark::kMicrosecond);
+BENCHMARK(CheckIniCS)->Name("startup/CheckIniCS")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Baseline, Board::kLarge)
     ->Name("startup/large_board/bare_load")
     ->Unit(benchmark::kMicrosecond);

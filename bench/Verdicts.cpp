@@ -81,7 +81,7 @@ int VerdictReporter::PrintVerdicts(std::ostream& out) const {
     for (const auto& [name, r] : rounds_) roundsSeen = std::max(roundsSeen, r.cpuNs.size());
     out << "\nRatios to the baselines of this run, over " << roundsSeen
         << " interleaved round(s) (lower is better; the median ratio is judged)\n";
-    std::snprintf(line, sizeof line, "  %-50s %12s %12s %6s %6s %6s  %s\n", "figure", "median",
+    std::snprintf(line, sizeof line, "  %-60s %12s %12s %6s %6s %6s  %s\n", "figure", "median",
                   "baseline", "min", "median", "goal", "verdict");
     out << line;
 
@@ -123,7 +123,7 @@ int VerdictReporter::PrintVerdicts(std::ostream& out) const {
             verdict = ratioMedian <= row.goal ? "met" : "MISSED";
             if (ratioMedian > row.goal) ++missed;
         }
-        std::snprintf(line, sizeof line, "  %-50s %12s %12s %6.2f %6.2f %6s  %s\n", row.label,
+        std::snprintf(line, sizeof line, "  %-60s %12s %12s %6.2f %6.2f %6s  %s\n", row.label,
                       measured.c_str(), baseline.c_str(), ratioMin, ratioMedian, goal.c_str(),
                       verdict.c_str());
         out << line;
