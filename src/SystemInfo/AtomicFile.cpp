@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "BoardRoot.h"
 
 #include "TestSeams.h"
 
@@ -25,7 +30,6 @@ std::atomic<WriteListener> g_listener{nullptr};
 
 constexpr const char kTempInfix[] = ".tmp-";
 constexpr size_t kTempRandom = 6;  // mkostemp's XXXXXX
-constexpr int kMaxLinks = 40;      // as the kernel's own limit on a path
 
 bool Interrupted(AtomicWriteStage stage, const std::string& realPath) {
     if (AtomicWriteObserver observer = g_observer.load()) observer(stage, realPath);
@@ -41,6 +45,11 @@ struct Fd {
     void Reset(int f = -1) {
         if (fd >= 0) close(fd);
         fd = f;
+    }
+    int Release() {
+        const int f = fd;
+        fd = -1;
+        return f;
     }
 };
 
@@ -83,40 +92,6 @@ bool ReadToEnd(int fd, size_t maxSize, std::string* out) {
     }
 }
 
-std::string DirOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a path finally names: a symbolic link is followed to its target
-// (which may be missing), so the link itself stays.
-bool FollowLinks(const std::string& path, std::string* target, std::string* error) {
-    std::string p = path;
-    for (int hops = 0; hops <= kMaxLinks; ++hops) {
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            *target = p;
-            return true;
-        }
-        std::string link(4096, '\0');
-        ssize_t n = readlink(p.c_str(), &link[0], link.size());
-        if (n < 0 || static_cast<size_t>(n) >= link.size()) {
-            *error = Reason("cannot follow", p, n < 0 ? errno : ENAMETOOLONG);
-            return false;
-        }
-        link.resize(static_cast<size_t>(n));
-        p = link[0] == '/' ? link : DirOf(p) + "/" + link;
-    }
-    *error = Reason("cannot follow", path, ELOOP);
-    return false;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -144,8 +119,7 @@ void RemoveLeftovers(int dirFd, const std::string& base) {
         if (!ours && name != legacy) continue;
         struct stat st;
         if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISREG(st.st_mode) || (!ours && S_ISLNK(st.st_mode)))
-            unlinkat(dirFd, name.c_str(), 0);
+        if (S_ISREG(st.st_mode) || (!ours && S_ISLNK(st.st_mode))) unlinkat(dirFd, name.c_str(), 0);
     }
     closedir(dir);
 }
@@ -153,6 +127,7 @@ void RemoveLeftovers(int dirFd, const std::string& base) {
 // The file as read under the lock.
 struct Current {
     bool exists = false;
+    bool tooLarge = false;  // over the cap: not read, only a copy replaces it
     struct stat st {};
     std::string bytes;
 };
@@ -178,7 +153,8 @@ bool ReadCurrent(int dirFd, const std::string& base, const std::string& path, Cu
         return false;
     }
     if (static_cast<unsigned long long>(cur->st.st_size) > kMaxConfigFileSize) {
-        *error = path + " is larger than " + std::to_string(kMaxConfigFileSize) + " bytes";
+        *error = TooLargeReason(path);
+        cur->exists = cur->tooLarge = true;
         return false;
     }
     if (!ReadToEnd(f.fd, kMaxConfigFileSize, &cur->bytes)) {
@@ -189,25 +165,97 @@ bool ReadCurrent(int dirFd, const std::string& base, const std::string& path, Cu
     return true;
 }
 
-// Rewrites the file through its own inode: what the Parts do, kept for a file
-// whose other hard links must see the change and for a directory where no
-// temporary file can be made. A cut here can leave the file torn.
-bool WriteInPlace(int fd, const std::string& bytes, const std::string& path, std::string* error) {
-    const size_t half = bytes.size() / 2;
-    if (!WriteAll(fd, bytes.data(), half, 0)) {
-        *error = Reason("cannot write", path, errno);
+// ".NAME.tmp-" of the temporary files of NAME, NAME cut so that the whole
+// name stays within a file name's limit.
+std::string TempPrefix(const std::string& base) {
+    constexpr size_t kNameMax = 255;
+    const size_t room = kNameMax - 1 - (sizeof kTempInfix - 1) - kTempRandom;
+    return "." + base.substr(0, room) + kTempInfix;
+}
+
+// A new name for the temporary file: mkostemp's pattern, made here so the
+// file is created relative to the folder opened beneath the root.
+std::string TempName(const std::string& base) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<unsigned> counter{0};
+    unsigned char random[kTempRandom] = {};
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        struct timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        unsigned long long v = static_cast<unsigned long long>(ts.tv_nsec) ^
+                               (static_cast<unsigned long long>(getpid()) << 20) ^
+                               (static_cast<unsigned long long>(counter++) << 40);
+        for (unsigned char& c : random) {
+            c = static_cast<unsigned char>(v);
+            v = v * 6364136223846793005ull + 1442695040888963407ull;
+        }
+    }
+    std::string name = TempPrefix(base);
+    for (unsigned char c : random) name += kChars[c % (sizeof kChars - 1)];
+    return name;
+}
+
+// Creates the temporary file exclusively (O_EXCL: never through a planted
+// link); -1 with errno set.
+int CreateTemp(int dirFd, const std::string& base, std::string* name) {
+    for (int tries = 0; tries < 100; ++tries) {
+        *name = TempName(base);
+        const int fd =
+            openat(dirFd, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Room for size bytes, so that writing them cannot fail for lack of space;
+// the file's length and bytes stay as they are where the file system can
+// reserve without them (posix_fallocate's fallback writes zeros past the
+// end, which the caller's restore cuts off again).
+bool Reserve(int fd, size_t size, size_t oldSize) {
+    if (size <= oldSize) return true;
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    const int err =
+        posix_fallocate(fd, static_cast<off_t>(oldSize), static_cast<off_t>(size - oldSize));
+    if (err == 0) return true;
+    errno = err;
+    return false;
+}
+
+// Puts the old bytes back after a failed write in place.
+bool Restore(int fd, const std::string& old) {
+    return WriteAll(fd, old.data(), old.size(), 0) &&
+           ftruncate(fd, static_cast<off_t>(old.size())) == 0 && fsync(fd) == 0;
+}
+
+// Rewrites the file through its own inode, for what a new file cannot be:
+// several hard links, or an owner or mode a new file cannot get. The new
+// size is reserved first and the old bytes are put back when any write
+// fails; only a cut in the middle can leave the file torn.
+bool WriteInPlace(int fd, const std::string& old, const std::string& bytes, const std::string& path,
+                  std::string* error) {
+    if (!Reserve(fd, bytes.size(), old.size())) {
+        *error = Reason("cannot make room in", path, errno);
+        // posix_fallocate's zeros past the old end, where it wrote some.
+        if (ftruncate(fd, static_cast<off_t>(old.size())) != 0)
+            *error += "; cannot cut it back: " + std::string(std::strerror(errno));
         return false;
     }
-    if (Interrupted(AtomicWriteStage::kMidWrite, path)) {
+    const size_t half = bytes.size() / 2;
+    bool ok = WriteAll(fd, bytes.data(), half, 0);
+    if (ok && Interrupted(AtomicWriteStage::kMidWrite, path)) {
         *error = "interrupted";
         return false;
     }
-    if (!WriteAll(fd, bytes.data() + half, bytes.size() - half, static_cast<off_t>(half)) ||
-        ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) {
-        *error = Reason("cannot write", path, errno);
-        return false;
-    }
-    return true;
+    ok = ok && WriteAll(fd, bytes.data() + half, bytes.size() - half, static_cast<off_t>(half)) &&
+         ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+    if (ok) return true;
+    const int err = errno;
+    *error = Reason("cannot write", path, err);
+    if (!Restore(fd, old))
+        *error += "; the old bytes could not be put back: " + std::string(std::strerror(errno));
+    return false;
 }
 
 enum class Outcome { kDone, kFailed, kChanged };
@@ -218,14 +266,18 @@ Outcome Attempt(int dirFd, const std::string& path, const std::string& base, boo
                 const std::function<bool(const std::string*, std::string*)>& change,
                 std::string* error) {
     Current cur;
-    if (!ReadCurrent(dirFd, base, path, &cur, error)) return Outcome::kFailed;
+    // A file over the cap is never read; a copy (a repair, a backup) may
+    // still replace it whole, as what it held does not count.
+    if (!ReadCurrent(dirFd, base, path, &cur, error) && !(cur.tooLarge && mayCreate))
+        return Outcome::kFailed;
+    error->clear();
     if (!cur.exists && !mayCreate) {
         *error = Reason("cannot open", path, ENOENT);
         return Outcome::kFailed;
     }
 
     std::string replacement;
-    if (!change(cur.exists ? &cur.bytes : nullptr, &replacement)) {
+    if (!change(cur.exists && !cur.tooLarge ? &cur.bytes : nullptr, &replacement)) {
         error->clear();
         return Outcome::kFailed;
     }
@@ -234,8 +286,7 @@ Outcome Attempt(int dirFd, const std::string& path, const std::string& base, boo
     // file system), after the change as there, without truncating yet.
     Fd writable;
     if (cur.exists) {
-        writable.Reset(
-            openat(dirFd, base.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        writable.Reset(openat(dirFd, base.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (writable.fd < 0) {
             *error = Reason("cannot open", path, errno);
             return Outcome::kFailed;
@@ -243,49 +294,61 @@ Outcome Attempt(int dirFd, const std::string& path, const std::string& base, boo
         struct stat now;
         if (fstat(writable.fd, &now) != 0 || !SameFile(now, cur.st)) return Outcome::kChanged;
     }
-    if (cur.exists && replacement == cur.bytes) return Outcome::kDone;
+    if (cur.exists && !cur.tooLarge && replacement == cur.bytes) return Outcome::kDone;
 
     if (AtomicWriteRaceHook hook = g_race.load()) hook(path);
 
     const mode_t mode = cur.exists ? (cur.st.st_mode & 07777) : 0644;
-    const bool linked = cur.exists && cur.st.st_nlink > 1;
-    std::string tempTemplate = "." + base + kTempInfix + std::string(kTempRandom, 'X');
+    // Several hard links must all see the change: only the inode can.
+    bool inPlace = cur.exists && cur.st.st_nlink > 1;
+    if (inPlace && cur.tooLarge) {
+        // Its old bytes could not be put back after a failed write.
+        *error = TooLargeReason(path);
+        return Outcome::kFailed;
+    }
     Fd temp;
     std::string tempName;
-    if (!linked) {
-        // mkostemp creates with O_CREAT|O_EXCL: never through a planted link.
-        std::string full = DirOf(path) + "/" + tempTemplate;
-        temp.Reset(mkostemp(&full[0], O_CLOEXEC));
-        if (temp.fd >= 0) {
-            tempName = BaseOf(full);
+    if (!inPlace) {
+        temp.Reset(CreateTemp(dirFd, base, &tempName));
+        if (temp.fd < 0) {
+            const int err = errno;
+            // A folder this process may not create in holds a file it may
+            // write: the old inode is the only way. Lack of space, inodes or
+            // descriptors is a failed edit, never a reason to risk the file.
+            if (!cur.exists || cur.tooLarge || (err != EACCES && err != EPERM)) {
+                *error = Reason("cannot create a temporary file beside", path, err);
+                return Outcome::kFailed;
+            }
+            inPlace = true;
+        } else {
             bool keep = fchmod(temp.fd, mode) == 0;
             if (keep && cur.exists && (cur.st.st_uid != geteuid() || cur.st.st_gid != getegid()))
                 keep = fchown(temp.fd, cur.st.st_uid, cur.st.st_gid) == 0;
             if (!keep) {
                 // Owner or mode could not be given to a new file: the old
                 // inode keeps them when written in place.
-                unlinkat(dirFd, tempName.c_str(), 0);
+                if (!cur.exists || cur.tooLarge) {
+                    const int err = errno;
+                    temp.Reset();
+                    unlinkat(dirFd, tempName.c_str(), 0);
+                    *error = Reason("cannot give the mode to", path, err);
+                    return Outcome::kFailed;
+                }
                 temp.Reset();
+                unlinkat(dirFd, tempName.c_str(), 0);
                 tempName.clear();
+                inPlace = true;
             }
         }
     }
 
-    if (temp.fd < 0) {
-        if (!cur.exists) {
-            writable.Reset(openat(dirFd, base.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-            if (writable.fd < 0) {
-                *error = Reason("cannot open", path, errno);
-                return Outcome::kFailed;
-            }
-        }
+    if (inPlace) {
         if (Interrupted(AtomicWriteStage::kAfterCreate, path)) {
             *error = "interrupted";
             return Outcome::kFailed;
         }
-        if (!WriteInPlace(writable.fd, replacement, path, error)) return Outcome::kFailed;
-        return Outcome::kDone;
+        return WriteInPlace(writable.fd, cur.bytes, replacement, path, error) ? Outcome::kDone
+                                                                              : Outcome::kFailed;
     }
 
     auto discard = [&](const std::string& why) {
@@ -305,14 +368,10 @@ Outcome Attempt(int dirFd, const std::string& path, const std::string& base, boo
         *error = "interrupted";
         return Outcome::kFailed;
     }
-    if (!WriteAll(temp.fd, replacement.data() + half, replacement.size() - half, -1) ||
-        fsync(temp.fd) != 0)
+    if (!WriteAll(temp.fd, replacement.data() + half, replacement.size() - half, -1))
         return discard(Reason("cannot write", path, errno));
-    if (close(temp.fd) != 0) {
-        temp.fd = -1;
-        return discard(Reason("cannot write", path, errno));
-    }
-    temp.fd = -1;
+    if (fsync(temp.fd) != 0) return discard(Reason("cannot flush", path, errno));
+    if (close(temp.Release()) != 0) return discard(Reason("cannot write", path, errno));
     if (Interrupted(AtomicWriteStage::kBeforeRename, path)) {
         *error = "interrupted";
         return Outcome::kFailed;
@@ -330,7 +389,12 @@ Outcome Attempt(int dirFd, const std::string& path, const std::string& base, boo
         *error = "interrupted";
         return Outcome::kFailed;
     }
-    fsync(dirFd);
+    // The new name is not on the disk until the folder is: a failed flush
+    // is a failed rewrite (the file holds the new bytes for now).
+    if (fsync(dirFd) != 0) {
+        *error = Reason("cannot flush the folder of", path, errno);
+        return Outcome::kFailed;
+    }
     return Outcome::kDone;
 }
 
@@ -349,6 +413,14 @@ bool Pretend(const std::string& realPath, bool mayCreate,
     }
     error->clear();
     return true;
+}
+
+bool Lock(int dirFd, const std::string& path, std::string* error) {
+    int locked;
+    while ((locked = flock(dirFd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) *error = Reason("cannot lock the folder of", path, errno);
+    return locked == 0;
 }
 
 bool Rewrite(const std::string& realPath, bool mayCreate,
@@ -370,22 +442,17 @@ bool Rewrite(const std::string& realPath, bool mayCreate,
         *error = Reason("cannot open", "\"\"", ENOENT);
         return false;
     }
-    std::string target;
-    if (!FollowLinks(realPath, &target, error)) return false;
-    const std::string dir = DirOf(target), base = BaseOf(target);
-
-    Fd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.fd < 0) {
-        *error = Reason("cannot open", target, errno);
+    // The folder once, beneath the board root; the lock, the temporary file
+    // and the rename all relative to it.
+    FolderOf folder;
+    if (!OpenFolderOf(realPath, &folder)) {
+        *error = Reason("cannot open", realPath, errno);
         return false;
     }
-    int locked;
-    while ((locked = flock(dirFd.fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0) {
-        *error = Reason("cannot lock the folder of", target, errno);
-        return false;
-    }
+    Fd dirFd(folder.fd);
+    const std::string& target = folder.shown;
+    const std::string& base = folder.name;
+    if (!Lock(dirFd.fd, target, error)) return false;
     RemoveLeftovers(dirFd.fd, base);
     // Once more when the file changed under a writer that does not lock.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -411,8 +478,58 @@ bool WriterDryRun() { return g_dryRun.load(); }
 void SetWriteListener(WriteListener listener) { g_listener = listener; }
 
 bool IsWriterTempName(const std::string& name, const std::string& targetName) {
-    const std::string prefix = "." + targetName + kTempInfix;
-    return name.size() == prefix.size() + kTempRandom && name.compare(0, prefix.size(), prefix) == 0;
+    const std::string prefix = TempPrefix(targetName);
+    return name.size() == prefix.size() + kTempRandom &&
+           name.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsAnyWriterTempName(const std::string& name) {
+    const size_t infix = sizeof kTempInfix - 1;
+    if (name.size() < 2 + infix + kTempRandom || name[0] != '.') return false;
+    const size_t at = name.size() - kTempRandom - infix;
+    if (name.compare(at, infix, kTempInfix) != 0) return false;
+    for (size_t i = name.size() - kTempRandom; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+std::string TooLargeReason(const std::string& realPath) {
+    return "cannot open " + realPath + ": larger than " + std::to_string(kMaxConfigFileSize) +
+           " bytes";
+}
+
+int RemoveWriterLeftovers(const std::string& realPath) {
+    if (g_dryRun.load()) return 0;
+    FolderOf folder;
+    if (!OpenFolderOf(realPath, &folder)) return 0;
+    Fd dirFd(folder.fd);
+    std::string error;
+    if (!Lock(dirFd.fd, folder.shown, &error)) return 0;
+    // Under the lock no writer of this folder is between creating and
+    // renaming a temporary file: every one found is a leftover.
+    int scan = dup(dirFd.fd);
+    if (scan < 0) return 0;
+    DIR* dir = fdopendir(scan);
+    if (dir == nullptr) {
+        close(scan);
+        return 0;
+    }
+    std::vector<std::string> names;
+    while (struct dirent64* e = readdir64(dir)) {
+        if (IsAnyWriterTempName(e->d_name)) names.push_back(e->d_name);
+    }
+    closedir(dir);
+    int removed = 0;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (fstatat(dirFd.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            unlinkat(dirFd.fd, name.c_str(), 0) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool RewriteFile(const std::string& realPath,
@@ -420,8 +537,7 @@ bool RewriteFile(const std::string& realPath,
                  std::string* error) {
     return Rewrite(
         realPath, false,
-        [&](const std::string* current, std::string* out) { return change(*current, out); },
-        error);
+        [&](const std::string* current, std::string* out) { return change(*current, out); }, error);
 }
 
 bool RewriteOrCreateFile(const std::string& realPath,
@@ -447,7 +563,7 @@ bool ReplaceFileAtomically(const std::string& realPath, const std::string& bytes
 
 std::FILE* OpenRegularFile(const std::string& realPath, const char* mode) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    int fd = open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = OpenRealPath(realPath, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -467,7 +583,7 @@ bool ReadRegularFile(const std::string& realPath, size_t maxSize, std::string* b
                      std::string* error) {
     std::string ignored;
     if (error == nullptr) error = &ignored;
-    Fd f(open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Fd f(OpenRealPath(realPath, O_RDONLY | O_NONBLOCK));
     if (f.fd < 0) {
         *error = Reason("cannot open", realPath, errno);
         return false;
@@ -482,7 +598,9 @@ bool ReadRegularFile(const std::string& realPath, size_t maxSize, std::string* b
         return false;
     }
     if (static_cast<unsigned long long>(st.st_size) > maxSize) {
-        *error = realPath + " is larger than " + std::to_string(maxSize) + " bytes";
+        *error = maxSize == kMaxConfigFileSize
+                     ? TooLargeReason(realPath)
+                     : realPath + " is larger than " + std::to_string(maxSize) + " bytes";
         return false;
     }
     if (!ReadToEnd(f.fd, maxSize, bytes)) {

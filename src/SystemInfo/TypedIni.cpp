@@ -141,7 +141,7 @@ VAPI_BOOL SystemInfo::IniGetStr(const char* key, VAPI_U16 capacity, char* out) {
 namespace ini {
 
 bool SetInFile(const char* path, const char* key, const char* value, bool sign) {
-    const std::string realPath = files::BoardPath(path);
+    const std::string realPath = files::BoardFile(path);
     // Read, edited and replaced under the writer's lock: an edit running
     // beside this one cannot be lost between the read and the replacement.
     bool read = false;

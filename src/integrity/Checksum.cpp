@@ -120,12 +120,19 @@ U16 SystemInfo::CalculateSimpleCS(const U8* data, long length) {
 VAPI_BOOL SystemInfo::iniparser_CheckCS(const char* path) {
     if (path == nullptr) return 0;
     // O_NONBLOCK: a FIFO must not hold the check; only a regular file counts.
-    Fd f{files::OpenBoardFile(path, O_RDONLY | O_NONBLOCK, nullptr)};
+    std::string real;
+    Fd f{files::OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &real)};
     if (f.fd < 0) return 0;
     struct stat st;
     if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size < static_cast<off_t>(trailer::kSize) + 1)
         return 0;
+    // The loads' cap, from the size alone: a sparse file of gigabytes would
+    // otherwise be summed at every start.
+    if (static_cast<unsigned long long>(st.st_size) > files::kMaxConfigFileSize) {
+        std::fprintf(stderr, "iniparser: %s\n", files::TooLargeReason(real).c_str());
+        return 0;
+    }
 
     // The sum covers all but the last 12 bytes, wherever the marker sat.
     const size_t size = static_cast<size_t>(st.st_size);
@@ -163,11 +170,16 @@ VAPI_BOOL SystemInfo::iniparser_UpdateCS(const char* path) {
     std::string error;
     bool refreshed = false;
     const bool ok = files::RewriteFile(
-        files::BoardPath(path),
+        files::BoardFile(path),
         [&](const std::string& bytes, std::string* out) {
             refreshed = trailer::Refreshed(bytes, out);
             return refreshed;
         },
         &error);
+    // The one failure worth a line: the cap, in the loads' words.
+    const std::string cap = ": larger than " + std::to_string(files::kMaxConfigFileSize) + " bytes";
+    if (!ok && error.size() > cap.size() &&
+        error.compare(error.size() - cap.size(), cap.size(), cap) == 0)
+        std::fprintf(stderr, "iniparser: %s\n", error.c_str());
     return ok && refreshed ? 1 : 0;
 }

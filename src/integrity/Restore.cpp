@@ -67,6 +67,9 @@ Evidence Examine(const char* path, bool withTrailer) {
         return e;
     }
     e.error = ReadWhole(fd, &e.bytes);
+    // Over the cap: refused from its size, in the loads' words.
+    if (e.error == EFBIG)
+        std::fprintf(stderr, "iniparser: %s\n", files::TooLargeReason(e.real).c_str());
     if (e.error == 0) {
         if (withTrailer && !trailer::Passes(e.bytes)) {
             e.state = Evidence::kDamaged;

@@ -107,6 +107,10 @@ void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
             backup = BackupPath(value, step.kind);
         }
 
+        // A cut writer's temporary files go before anything is checked.
+        files::RemoveWriterLeftovers(files::BoardFile(file.c_str()));
+        if (backup != file) files::RemoveWriterLeftovers(files::BoardFile(backup.c_str()));
+
         // Only what was read whole is judged: a file or backup that could not
         // be read may be whole, and nothing is copied over it.
         const Evidence fileSeen = Examine(file.c_str(), true);

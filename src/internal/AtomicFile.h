@@ -1,15 +1,21 @@
 // The one writer of configuration files, and the checked reads beside it.
 //
-// A rewrite holds an exclusive lock on the file's directory across read,
-// change and replace, so writers in one process or many serialise. New bytes
-// go to a temporary file with a unique name made exclusively in the same
-// directory (never through a link), carry the old file's owner, group and
-// mode, are flushed and renamed over the file only if it is still the one
-// that was read; the directory is flushed after. A symbolic link stays and
-// its target is replaced. A file with several hard links, or in a directory
-// where no temporary file can be made, is rewritten in place and flushed.
-// Nothing is left behind on failure, and leftovers of a cut are removed by
-// the next rewrite of the same file.
+// The file's folder is opened once, beneath the board root (BoardRoot.h);
+// the lock, the temporary file and the rename are made relative to it, so
+// nothing is resolved by name twice. A rewrite holds an exclusive lock on
+// the folder across read, change and replace, so writers in one process or
+// many serialise. New bytes go to a temporary file with a unique name made
+// exclusively in the same folder (never through a link), carry the old
+// file's owner, group and mode, are flushed and renamed over the file only
+// if it is still the one that was read; the folder is flushed after, and a
+// failed flush fails the rewrite. A symbolic link stays and its target is
+// replaced. A temporary file that cannot be made (no space, no inodes, no
+// descriptors) fails the rewrite with the reason. Only a file with several
+// hard links, an owner or mode a new file cannot get, or a folder this
+// process may not create in is rewritten in place: after its new size is
+// reserved, with the old bytes put back when a write fails. Nothing is left
+// behind on failure; leftovers of a cut are removed by the next rewrite of
+// the same file and by the start-up check (RemoveWriterLeftovers).
 #pragma once
 
 #include <cstdio>
@@ -39,10 +45,10 @@ constexpr size_t kMaxConfigFileSize = 64u * 1024 * 1024;
 // changed under the rewrite twice, or the write failed; false with *error
 // empty when change declined. A replacement equal to the current bytes
 // writes nothing.
-bool RewriteFile(const std::string& realPath,
-                 const std::function<bool(const std::string& current, std::string* replacement)>&
-                     change,
-                 std::string* error);
+bool RewriteFile(
+    const std::string& realPath,
+    const std::function<bool(const std::string& current, std::string* replacement)>& change,
+    std::string* error);
 
 // The same where the file may be missing: current is null then, and the
 // file is created (mode 0644 less the umask) in an existing directory.
@@ -78,8 +84,20 @@ bool ReadRegularFile(const std::string& realPath, size_t maxSize, std::string* b
 // EISDIR for a directory, EINVAL for a FIFO, device or socket).
 std::FILE* OpenRegularFile(const std::string& realPath, const char* mode = "rb");
 
-// Whether name is a temporary file the writer makes for target's base name.
+// Whether name is a temporary file the writer makes for target's base name,
+// or for any file.
 bool IsWriterTempName(const std::string& name, const std::string& targetName);
+bool IsAnyWriterTempName(const std::string& name);
+
+// Removes the writer's temporary files left by a cut or a killed writer in
+// the folder of realPath (regular files named as the writer names them,
+// nothing else), under the folder's lock; how many.
+int RemoveWriterLeftovers(const std::string& realPath);
+
+// "cannot open PATH: larger than N bytes": every read of a configuration or
+// side file refuses a file over kMaxConfigFileSize with these words, from
+// its size alone.
+std::string TooLargeReason(const std::string& realPath);
 
 // Test hooks are defined in tests/support/TestSeams.cpp, for the tests only.
 // Test hook: the next replacements stop at this stage (kNone to clear).

@@ -1,27 +1,57 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 
 namespace files {
 
-// Resolves a board path under the board root (SYSTEMINFO_ROOT; unset or
-// empty is "/"), so the target sees exactly its own paths; null becomes "".
-// With a root other than "/" the root is also a fence: a relative path is
-// taken under it, and a path that resolves outside it (after ".." and links)
-// is refused with a message on stderr and given as "" (a missing file).
-// SYSTEMINFO_ROOT_FENCE may name further folders (":" between them) that the
-// root's links lead into. Without a root paths stay as they are.
+// Board paths live under the board root (SYSTEMINFO_ROOT; unset or empty is
+// "/"), so the target sees exactly its own paths. With a root other than "/"
+// the root is also a fence: files are opened beneath the root's folder as if
+// it were "/" (openat2 with RESOLVE_IN_ROOT, or a walk of the path's parts
+// where the kernel lacks it), so ".." stops at the root and an absolute link
+// names a place under it; an absolute link to the root's own host path, or
+// into a folder SYSTEMINFO_ROOT_FENCE names (":" between them; the tool's
+// overlay links into the user's tree), is followed there. Nothing is
+// resolved by name twice. Without a root paths stay as they are.
+
+// The path under the root ("" for null), for shell commands and messages:
+// refused (a message on stderr, "" given: a missing file) when resolving it
+// by name would lead outside the root, as a shell would resolve it.
 std::string BoardPath(const char* path);
 
-// Opens a board path with open(2)'s flags, fenced as BoardPath fences it but
-// checked on the file the kernel opened: one open where BoardPath and then
-// open resolve the path twice. -1 with errno set (ENOENT for a path outside
-// the root, after the message); *real gets the path opened.
+// The path under the root, unchecked: for the library's own I/O, which
+// opens it fenced (OpenRealPath, OpenFolderOf, the writer).
+std::string BoardFile(const char* path);
+
+// Opens a board path with open(2)'s flags beneath the root. -1 with errno
+// set; *real gets the path under the root (for messages).
 int OpenBoardFile(const char* path, int flags, std::string* real);
 
 // fopen of a board path for reading, refusing anything but a regular file
-// (null with errno set), fenced as OpenBoardFile.
+// (null with errno set) and a file over the size cap (EFBIG, after the
+// reason on stderr), fenced as OpenBoardFile.
 std::FILE* OpenBoardRegularFile(const char* path, const char* mode);
+
+// Opens a path that BoardPath or BoardFile gave: beneath the root when it
+// lies under it, as it stands otherwise. -1 with errno set.
+int OpenRealPath(const std::string& realPath, int flags, mode_t mode = 0);
+
+// The folder holding the file a real path finally names, its links followed
+// (so a link stays and its target is replaced), opened beneath the root as
+// OpenRealPath opens: what the writer locks, creates in and renames in.
+struct FolderOf {
+    int fd = -1;        // the folder, open for reading (owned by the caller)
+    std::string name;   // the file's name in it (may be missing)
+    std::string shown;  // the file's path, for messages
+};
+// False with errno set when a part of the way is missing or no folder.
+bool OpenFolderOf(const std::string& realPath, FolderOf* out);
+
+// Test hook: take the walk of the path's parts even where openat2 exists,
+// as on a kernel without it.
+void SetBoardWalkOnlyForTest(bool on);
 
 }  // namespace files

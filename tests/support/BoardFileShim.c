@@ -16,6 +16,8 @@
  * are read at each call, so a test arms and disarms them with setenv and
  * unsetenv; unset, the shim changes nothing. */
 #define _GNU_SOURCE
+/* Both the plain and the 64-bit names are defined here, as the C library has them. */
+#undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>

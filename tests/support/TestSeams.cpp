@@ -2,6 +2,8 @@
 // carries them (src/SystemInfo/TestSeams.h holds the state they set).
 #include "TestSeams.h"
 
+#include "BoardRoot.h"
+
 #include "integrity/Integrity.h"
 
 void files::SetAtomicWriteInterruptForTest(files::AtomicWriteStage stage) {
@@ -11,6 +13,7 @@ void files::SetAtomicWriteObserverForTest(files::AtomicWriteObserver observer) {
     seams::g_observer = observer;
 }
 void files::SetAtomicWriteRaceHookForTest(files::AtomicWriteRaceHook hook) { seams::g_race = hook; }
+void files::SetBoardWalkOnlyForTest(bool on) { seams::g_boardWalkOnly = on; }
 
 namespace ini {
 void SetLoadHookForTest(LoadHook hook) { seams::g_loadHook.store(hook); }
