@@ -3,6 +3,7 @@
 
 #include "SystemInfo.h"
 #include "cli/CommandLine.h"
+#include "cli/JsonStream.h"
 #include "cli/Output.h"
 #include "sdkstub/Recorder.h"
 #include "session/Explain.h"
@@ -32,13 +33,8 @@ int RunMain(Session& session, std::vector<std::string>& args) {
     sdkstub::Json sources;
     if (explain) sources = ExplainSources(calls, session.Watch().Reads());
     if (json) {
-        sdkstub::Json doc = RunDocument(calls, nullptr, 0);
-        if (explain) {
-            // Beside each call's arguments: {member: source} per record argument.
-            for (size_t i = 0; i < doc["calls"].size(); ++i)
-                doc["calls"][i]["sources"] = sources[i];
-        }
-        std::fprintf(session.Out(), "%s\n", doc.dump(2).c_str());
+        // Beside each call's arguments: {member: source} per record argument.
+        WriteRunDocument(session.Out(), calls, nullptr, 0, nullptr, explain ? &sources : nullptr);
     } else {
         PrintCallsText(session.Out(), calls, explain ? &sources : nullptr);
     }

@@ -6,6 +6,7 @@
 
 #include "SystemInfo.h"
 #include "SystemInfoFatal.h"
+#include "cli/JsonStream.h"
 #include "cli/Output.h"
 #include "sdkstub/Recorder.h"
 
@@ -87,9 +88,7 @@ void Session::OnFatalWithCallLog(const char* signature, int line) {
     sdkstub::Json calls = sdkstub::CallsToJson();
     s.MapOverlayPaths(calls);
     if (s.fatalJson_)
-        std::fprintf(
-            s.Out(), "%s\n",
-            RunDocument(calls, signature, line, place ? &*place : nullptr).dump(2).c_str());
+        WriteRunDocument(s.Out(), calls, signature, line, place ? &*place : nullptr);
     else
         PrintCallsText(s.Out(), calls);
     std::fflush(s.Out());

@@ -1,0 +1,98 @@
+// The JSON the tool writes as it goes is byte for byte nlohmann's dump(2) of
+// the same document: nesting, empty containers, every escape, numbers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cli/JsonStream.h"
+
+namespace {
+
+template <typename Write>
+std::string Written(Write write) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    write(out);
+    std::fclose(out);
+    std::string s(text, size);
+    std::free(text);
+    return s;
+}
+
+// The run document as its help gives it.
+sdkstub::Json Document(const sdkstub::Json& calls, const char* signature, int line,
+                       const tool::FailingPlace* place) {
+    sdkstub::Json doc = {{"status", signature != nullptr ? "fatal" : "ok"}, {"calls", calls}};
+    doc["fatal"] = nullptr;
+    if (signature != nullptr)
+        doc["fatal"] = {{"signature", signature},
+                        {"line", line},
+                        {"file", place != nullptr ? sdkstub::Json(place->file) : sdkstub::Json()},
+                        {"key", place != nullptr ? sdkstub::Json(place->key) : sdkstub::Json()}};
+    return doc;
+}
+
+sdkstub::Json Sample() {
+    std::string control;
+    for (int c = 1; c < 0x20; ++c) control += static_cast<char>(c);
+    sdkstub::Json calls = sdkstub::Json::parse(R"([
+        {"call": "vapi::Set", "args": [1, -2, 18446744073709551615, 2.5, null, true, false,
+            "", "q\"b\\s/", "t\u00e9\u4e2d\ud83d\ude00", "\u007f", {}, [], [[]], [{}],
+            {"m": {"n": [1, {"o": "p"}]}, "Key With Space": 0}]},
+        {"call": "none", "args": []}
+    ])");
+    calls.push_back(sdkstub::Json{{"call", control}, {"args", {control}}});
+    return calls;
+}
+
+TEST(JsonStreamTest, WritesWhatDumpWrites) {
+    const sdkstub::Json calls = Sample();
+    EXPECT_EQ(Written([&](std::FILE* out) { tool::WriteJson(out, calls); }), calls.dump(2));
+    EXPECT_EQ(Written([&](std::FILE* out) { tool::WriteRunDocument(out, calls, nullptr, 0); }),
+              Document(calls, nullptr, 0, nullptr).dump(2) + "\n");
+    tool::FailingPlace place;
+    place.file = "/config/sys.ini";
+    place.key = "model:gModelName";
+    EXPECT_EQ(Written([&](std::FILE* out) {
+                  tool::WriteRunDocument(out, calls, "void f()", 42, &place);
+              }),
+              Document(calls, "void f()", 42, &place).dump(2) + "\n");
+    EXPECT_EQ(Written([&](std::FILE* out) {
+                  tool::WriteRunDocument(out, sdkstub::Json::array(), "void f()", 7);
+              }),
+              Document(sdkstub::Json::array(), "void f()", 7, nullptr).dump(2) + "\n");
+}
+
+TEST(JsonStreamTest, SourcesFollowEachCallsOwnMembers) {
+    const sdkstub::Json calls = Sample();
+    sdkstub::Json sources = sdkstub::Json::array();
+    for (size_t i = 0; i < calls.size(); ++i)
+        sources.push_back(i == 1 ? sdkstub::Json::array()
+                                 : sdkstub::Json{{{"m", {{"file", "/a.ini"}, {"line", 3}}}}});
+    sdkstub::Json doc = Document(calls, nullptr, 0, nullptr);
+    for (size_t i = 0; i < doc["calls"].size(); ++i) doc["calls"][i]["sources"] = sources[i];
+    EXPECT_EQ(Written([&](std::FILE* out) {
+                  tool::WriteRunDocument(out, calls, nullptr, 0, nullptr, &sources);
+              }),
+              doc.dump(2) + "\n");
+}
+
+// Text that is not UTF-8 is left to dump(), which refuses it as it always did.
+TEST(JsonStreamTest, TextThatIsNotUtf8IsDumpsOwn) {
+    for (const char* bad : {"\xff", "a\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"}) {
+        std::string message;
+        try {
+            (void)sdkstub::Json(std::string(bad)).dump();
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        ASSERT_FALSE(message.empty()) << bad;
+        EXPECT_THROW(Written([&](std::FILE* out) { tool::WriteJsonString(out, bad); }),
+                     nlohmann::json::type_error)
+            << bad;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+#include "cli/JsonStream.h"
+
+#include <cstdint>
+
+namespace tool {
+namespace {
+
+void Indent(std::FILE* out, int depth) {
+    for (int i = 0; i < depth; ++i) std::fputs("  ", out);
+}
+
+// Whether s is UTF-8 as RFC 3629 has it (no overlong forms, no surrogates,
+// nothing above U+10FFFF), the text dump() writes without complaint.
+bool IsUtf8(const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more;
+        unsigned low = 0x80, high = 0xBF;  // bounds of the byte after the lead
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= more) return false;
+        if (p[1] < low || p[1] > high) return false;
+        for (int i = 2; i <= more; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+// One member of an object: key, then value.
+void WriteMember(std::FILE* out, const std::string& key, const sdkstub::Json& v, int depth) {
+    Indent(out, depth);
+    WriteJsonString(out, key);
+    std::fputs(": ", out);
+    WriteJson(out, v, depth);
+}
+
+}  // namespace
+
+void WriteJsonString(std::FILE* out, const std::string& s) {
+    if (!IsUtf8(s)) {
+        std::fputs(sdkstub::Json(s).dump().c_str(), out);  // dump()'s own way with it
+        return;
+    }
+    std::fputc('"', out);
+    size_t plain = 0;  // start of the run not yet written
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const char* escape = nullptr;
+        char hex[8];
+        switch (c) {
+            case '"':
+                escape = "\\\"";
+                break;
+            case '\\':
+                escape = "\\\\";
+                break;
+            case '\b':
+                escape = "\\b";
+                break;
+            case '\f':
+                escape = "\\f";
+                break;
+            case '\n':
+                escape = "\\n";
+                break;
+            case '\r':
+                escape = "\\r";
+                break;
+            case '\t':
+                escape = "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    std::snprintf(hex, sizeof hex, "\\u%04x", c);
+                    escape = hex;
+                }
+        }
+        if (escape == nullptr) continue;
+        std::fwrite(s.data() + plain, 1, i - plain, out);
+        std::fputs(escape, out);
+        plain = i + 1;
+    }
+    std::fwrite(s.data() + plain, 1, s.size() - plain, out);
+    std::fputc('"', out);
+}
+
+void WriteJson(std::FILE* out, const sdkstub::Json& v, int depth) {
+    if (v.is_object()) {
+        if (v.empty()) {
+            std::fputs("{}", out);
+            return;
+        }
+        std::fputs("{\n", out);
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (it != v.begin()) std::fputs(",\n", out);
+            WriteMember(out, it.key(), *it, depth + 1);
+        }
+        std::fputc('\n', out);
+        Indent(out, depth);
+        std::fputc('}', out);
+    } else if (v.is_array()) {
+        if (v.empty()) {
+            std::fputs("[]", out);
+            return;
+        }
+        std::fputs("[\n", out);
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (i > 0) std::fputs(",\n", out);
+            Indent(out, depth + 1);
+            WriteJson(out, v[i], depth + 1);
+        }
+        std::fputc('\n', out);
+        Indent(out, depth);
+        std::fputc(']', out);
+    } else if (v.is_string()) {
+        WriteJsonString(out, v.get_ref<const std::string&>());
+    } else if (v.is_number_integer() && !v.is_number_unsigned()) {
+        std::fprintf(out, "%lld", static_cast<long long>(v.get<std::int64_t>()));
+    } else if (v.is_number_unsigned()) {
+        std::fprintf(out, "%llu", static_cast<unsigned long long>(v.get<std::uint64_t>()));
+    } else {
+        std::fputs(v.dump().c_str(), out);  // null, true, false, a double
+    }
+}
+
+void WriteRunDocument(std::FILE* out, const sdkstub::Json& calls, const char* fatalSignature,
+                      int fatalLine, const FailingPlace* place, const sdkstub::Json* sources) {
+    std::fputs("{\n", out);
+    WriteMember(out, "status", fatalSignature != nullptr ? "fatal" : "ok", 1);
+    std::fputs(",\n", out);
+    Indent(out, 1);
+    std::fputs("\"calls\": ", out);
+    if (sources == nullptr || calls.empty()) {
+        WriteJson(out, calls, 1);
+    } else {
+        // Each call with its "sources" member after its own.
+        std::fputs("[\n", out);
+        for (size_t i = 0; i < calls.size(); ++i) {
+            if (i > 0) std::fputs(",\n", out);
+            Indent(out, 2);
+            std::fputs("{\n", out);
+            for (auto it = calls[i].begin(); it != calls[i].end(); ++it) {
+                WriteMember(out, it.key(), *it, 3);
+                std::fputs(",\n", out);
+            }
+            WriteMember(out, "sources", i < sources->size() ? (*sources)[i] : sdkstub::Json(), 3);
+            std::fputs("\n    }", out);
+        }
+        std::fputs("\n  ]", out);
+    }
+    std::fputs(",\n", out);
+    if (fatalSignature != nullptr) {
+        const sdkstub::Json fatal = {
+            {"signature", fatalSignature},
+            {"line", fatalLine},
+            {"file", place != nullptr ? sdkstub::Json(place->file) : sdkstub::Json()},
+            {"key", place != nullptr && !place->key.empty() ? sdkstub::Json(place->key)
+                                                            : sdkstub::Json()}};
+        WriteMember(out, "fatal", fatal, 1);
+    } else {
+        WriteMember(out, "fatal", nullptr, 1);
+    }
+    std::fputs("\n}\n", out);
+}
+
+}  // namespace tool
