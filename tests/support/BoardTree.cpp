@@ -104,8 +104,7 @@ std::string Quote(const std::string& s) {
 std::string ToolCommandLine(const std::vector<std::string>& args) {
     const char* emulator = std::getenv("SYSTEMINFO_TEST_EMULATOR");
     std::string cmd;
-    if (emulator != nullptr && emulator[0] != '\0')
-        cmd = "SYSTEMINFO_EMULATOR=" + Quote(emulator) + " " + emulator + " ";
+    if (emulator != nullptr && emulator[0] != '\0') cmd = std::string(emulator) + " ";
     cmd += Quote(ToolPath());
     for (const std::string& a : args) cmd += " " + Quote(a);
     return cmd;

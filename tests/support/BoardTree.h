@@ -42,8 +42,8 @@ std::string ExampleBoardDir();
 // The built host tool (empty when not built).
 std::string ToolPath();
 // The shell command line that runs the tool with args (each quoted here). A
-// cross-built tool runs under the emulator, and SYSTEMINFO_EMULATOR tells it
-// to run the children it starts itself (diff, report) the same way.
+// cross-built tool runs under the emulator, and finds it itself for the
+// children it starts (diff, report).
 std::string ToolCommandLine(const std::vector<std::string>& args);
 
 // Runs a shell command line; its exit status and everything it printed.

@@ -264,7 +264,9 @@ const Command kDiffCommand = {
     "\"calls\": [{\"call\", \"a\", \"b\", \"members\": [{\"member\", \"a\", \"b\"}]}]}.\n"
     "Exit status: 0 the trees configure the SDK alike, 1 they differ, 2 a fatal\n"
     "configuration error in either tree or a usage error.\n"
-    "Under an emulator, SYSTEMINFO_EMULATOR names the command that runs the children.\n",
+    "The children of a cross-built tool run under the emulator its build was\n"
+    "configured with, when that is on the PATH; SYSTEMINFO_EMULATOR names another\n"
+    "command to run them with (empty: none).\n",
     kReadOnly};
 
 }  // namespace tool

@@ -162,7 +162,10 @@ const Command kReportCommand = {
     "received before it; the page is still written and the exit status is 2.\n"
     "--records prints the records of one tree as JSON instead (the run document of\n"
     "'run --json --explain', with \"tuners\" and \"names\" added). Each table value and\n"
-    "curve shows its source: the file and line of its key, or \"default\".\n",
+    "curve shows its source: the file and line of its key, or \"default\".\n"
+    "Each tree runs in a child; those of a cross-built tool run under\n"
+    "the emulator its build was configured with, when that is on the PATH;\n"
+    "SYSTEMINFO_EMULATOR names another command to run them with (empty: none).\n",
     kReadOnly};
 
 }  // namespace tool

@@ -22,11 +22,34 @@ std::vector<std::string> SplitWords(const char* text) {
     return words;
 }
 
+// True when PATH (or the name itself, when it holds a '/') leads to a
+// program of that name.
+bool OnPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
+    std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    for (std::string dir; std::getline(path, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// The command that runs a child: SYSTEMINFO_EMULATOR when set (empty: none);
+// else the emulator the cross build was configured with, where it can be
+// found: under qemu-user on a PC it is there, on the board it is not and the
+// child runs as this program does.
+std::vector<std::string> ChildEmulator() {
+    if (const char* told = std::getenv("SYSTEMINFO_EMULATOR")) return SplitWords(told);
+#ifdef SYSTEMINFO_BUILD_EMULATOR
+    std::vector<std::string> built = SplitWords(SYSTEMINFO_BUILD_EMULATOR);
+    if (!built.empty() && OnPath(built[0])) return built;
+#endif
+    return {};
+}
+
 bool Spawn(const std::string& tool, const std::vector<std::string>& args, pid_t* pid,
            std::FILE* out, std::FILE* err, std::string* error) {
     const std::string self = tool.empty() ? ThisProgram(error) : tool;
     if (self.empty()) return false;
-    std::vector<std::string> argv = SplitWords(std::getenv("SYSTEMINFO_EMULATOR"));
+    std::vector<std::string> argv = ChildEmulator();
     const bool emulated = !argv.empty();
     argv.push_back(self);
     argv.insert(argv.end(), args.begin(), args.end());

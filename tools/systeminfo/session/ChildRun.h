@@ -18,9 +18,10 @@ struct ChildResult {
 // "<the tool> ARGS..." started, its stdout and stderr going to files (not
 // pipes: it can write any amount without blocking), so that several can run
 // at once. The tool is this program, or the one named (systeminfo-serve runs
-// the systeminfo that started it). When the tool itself runs under an
-// emulator (a cross-built binary under qemu-user), SYSTEMINFO_EMULATOR names
-// the command that runs the child the same way.
+// the systeminfo that started it). A cross-built tool runs its children
+// under the emulator the build was configured with when that emulator is
+// on the PATH (qemu-user on a PC); SYSTEMINFO_EMULATOR, when set, names
+// another command to run them with (empty: none).
 class ToolChild {
 public:
     ToolChild() = default;
