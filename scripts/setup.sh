@@ -25,9 +25,9 @@ build_pkgs=(g++ cmake make libiniparser-dev nlohmann-json3-dev libcli11-dev libc
 # report page in its test; pkg-config builds the pkg-config consumer; eslint
 # lints the serve page's script; abigail-tools holds the library's ABI to
 # abi/; debhelper, dpkg-dev, fakeroot and lintian build and check the Debian
-# packages.
+# packages; bash-completion's loader finds the installed completion.
 test_pkgs=(libgtest-dev googletest libbenchmark-dev clang libclang-rt-dev valgrind chromium eslint
-           pkg-config abigail-tools debhelper dpkg-dev fakeroot lintian)
+           pkg-config abigail-tools debhelper dpkg-dev fakeroot lintian bash-completion)
 # The benchmarks (built by the test build too) hold some figures against
 # inih: a plain INI parser and a small C program using it.
 bench_pkgs=(libbenchmark-dev libinih-dev pkg-config)

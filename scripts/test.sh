@@ -3,7 +3,8 @@
 # valgrind, the suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the concurrency tests under ThreadSanitizer, the armhf suite under qemu-arm,
 # the installed package used by programs outside the tree (host and armhf),
-# builds against a stand-in vendor SDK (host and armhf), and the fuzz targets.
+# builds against a stand-in vendor SDK (host and armhf), the Debian packages,
+# and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,6 +40,9 @@ tests/install/check.sh package build/armhf "$PWD/cmake/armhf-toolchain.cmake"
 step "against a stand-in vendor SDK made from the substitutes (host, armhf)"
 tests/install/check.sh vendor-sdk build/host build/vendor-host
 tests/install/check.sh vendor-sdk build/armhf build/vendor-armhf "$PWD/cmake/armhf-toolchain.cmake"
+
+step "Debian packages: built from a copy, lintian, installed, the README's session and consumers"
+tests/install/debian.sh
 
 step "fuzz targets, 45 s each, in parallel"
 scripts/fuzz.sh 45

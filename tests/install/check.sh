@@ -89,6 +89,8 @@ package)
     if [ -z "$toolchain" ]; then
         run "$work/plain-moved/libexec/systeminfo/systeminfo-serve" --help >/dev/null \
             || fail "the plain install's systeminfo-serve does not start"
+        bash tests/install/completion-loader.sh "$work/plain-moved" >/dev/null \
+            || fail "bash-completion's loader does not complete the plain install's tool"
     fi
     run "$work/plain-moved/bin/systeminfo" run --root examples/board 2>/dev/null \
         | grep '^vapi_syscfg_fetch::SetPanelInfoCfg$' >/dev/null || fail "the plain install's tool did not run"

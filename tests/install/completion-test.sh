@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion against the tool it completes: commands, a command's
-# options, and the arguments its help names.
+# options (each once), its sub-actions and words, and the arguments its help
+# names, FILE arguments as board paths under --root.
 #   completion-test.sh COMPLETION_SCRIPT TOOL
 set -uo pipefail
 # shellcheck disable=SC1090
@@ -8,8 +9,8 @@ source "$1"
 tool=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/board" "$work/boards"
-touch "$work/board.html"
+mkdir -p "$work/board/config/panel" "$work/boards"
+touch "$work/board.html" "$work/board/config/sys.ini" "$work/board/config/panel/p.ini"
 cd "$work" || exit 1
 
 fails=0
@@ -29,7 +30,14 @@ expect() {
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
     _systeminfo
-    local want
+    local want seen=" " word
+    for word in "${COMPREPLY[@]}"; do
+        if [[ $seen == *" $word "* ]]; then
+            echo "FAIL: '$line' offers $word twice: [${COMPREPLY[*]}]"
+            fails=$((fails + 1))
+        fi
+        seen+="$word "
+    done
     for want in "$@"; do
         if [[ $want == '!'* ]]; then
             holds "${want#!}" || continue
@@ -51,7 +59,21 @@ expect "systeminfo run -r " board boards '!board.html'
 expect "systeminfo param -t " string int bool bytes
 expect "systeminfo report --root board -o b" board.html
 expect "systeminfo param --type " string int bool bytes
-expect "systeminfo lint --json b" board boards board.html
+expect "systeminfo show --json b" board boards board.html
+expect "systeminfo lint --json b" "!board"
+expect "systeminfo lint --" --help --json --notes --werror --root
+expect "systeminfo crc " check update '!board' '!board.html'
+expect "systeminfo crc u" update '!check'
+expect "systeminfo crc check --root board " /config/ '!board'
+expect "systeminfo crc check --root board /config/" /config/sys.ini /config/panel/
+expect "systeminfo crc update -r board /config/sys.ini /config/p" /config/panel/
+expect "systeminfo crc check " board boards board.html
+expect "systeminfo set --root board " panel model panel-name model-name '!board'
+expect "systeminfo set --project-id 3 model-" model-name '!panel'
+expect "systeminfo set --root board panel-name /config/panel/" /config/panel/p.ini
+expect "systeminfo set --root board panel " '!board' '!panel'
+expect "systeminfo show -r board /config/s" /config/sys.ini
+expect "systeminfo diff b" board boards
 
 [ $fails = 0 ] && echo "completion: all cases pass"
 exit $((fails > 0))
