@@ -15,19 +15,20 @@ case ${1:-} in
     *) echo "usage: scripts/setup.sh [--arm|--test|--bench]" >&2; exit 2 ;;
 esac
 
-# help2man makes the tool's manual page at build time; libcli11-dev (header
-# only) parses its command line; libcpp-httplib-dev (used header only) is the
-# HTTP server of systeminfo serve, found by pkg-config.
+# libcli11-dev (header only) parses the tool's command line; libcpp-httplib-dev
+# (used header only) is the HTTP server of systeminfo serve, found by
+# pkg-config.
 build_pkgs=(g++ cmake make libiniparser-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev
-            pkg-config help2man)
+            pkg-config)
 # libclang-rt-dev holds clang's sanitizer and fuzzer runtimes, which clang
 # only recommends; valgrind runs the tool under memcheck; chromium renders the
 # report page in its test; pkg-config builds the pkg-config consumer; eslint
 # lints the serve page's script; abigail-tools holds the library's ABI to
 # abi/; debhelper, dpkg-dev, fakeroot and lintian build and check the Debian
-# packages; bash-completion's loader finds the installed completion.
+# packages; bash-completion's loader finds the installed completion; man-db
+# reads the manual page in its test.
 test_pkgs=(libgtest-dev googletest libbenchmark-dev clang libclang-rt-dev valgrind chromium eslint
-           pkg-config abigail-tools debhelper dpkg-dev fakeroot lintian bash-completion)
+           pkg-config abigail-tools debhelper dpkg-dev fakeroot lintian bash-completion man-db)
 # The benchmarks (built by the test build too) hold some figures against
 # inih: a plain INI parser and a small C program using it.
 bench_pkgs=(libbenchmark-dev libinih-dev pkg-config)
