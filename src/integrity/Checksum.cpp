@@ -168,11 +168,13 @@ VAPI_BOOL SystemInfo::iniparser_UpdateCS(const char* path) {
     // A cut during the rewrite must leave the old file, never a torn one;
     // the lock keeps a concurrent edit from landing between read and write.
     std::string error;
-    bool refreshed = false;
+    bool refreshed = false, changes = false;
+    const std::string real = files::BoardFile(path);
     const bool ok = files::RewriteFile(
-        files::BoardFile(path),
+        real,
         [&](const std::string& bytes, std::string* out) {
             refreshed = trailer::Refreshed(bytes, out);
+            changes = refreshed && *out != bytes;
             return refreshed;
         },
         &error);
@@ -181,5 +183,8 @@ VAPI_BOOL SystemInfo::iniparser_UpdateCS(const char* path) {
     if (!ok && error.size() > cap.size() &&
         error.compare(error.size() - cap.size(), cap.size(), cap) == 0)
         std::fprintf(stderr, "iniparser: %s\n", error.c_str());
+    // In a dry run nothing was written: say what would have been.
+    if (ok && changes && files::WriterDryRun())
+        std::printf("the set would refresh the trailer of %s\n", real.c_str());
     return ok && refreshed ? 1 : 0;
 }

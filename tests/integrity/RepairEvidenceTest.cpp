@@ -235,4 +235,19 @@ TEST(RepairEvidenceTest, ADryRunOnlySaysWhatWouldBeRepaired) {
     }
 }
 
+TEST(RepairEvidenceTest, ADryRunOnlySaysWhichTrailerWouldBeRefreshed) {
+    BoardTree board;
+    board.Write("/config/DLC/DLC.ini", "[DLC]\nlevel = 1\n");
+    files::SetWriterDryRun(true);
+    SystemInfo* si = SystemInfo::GetInstance();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(si->iniparser_UpdateCS("/config/DLC/DLC.ini"), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    files::SetWriterDryRun(false);
+    delete si;
+    EXPECT_EQ(board.Read("/config/DLC/DLC.ini"), "[DLC]\nlevel = 1\n");
+    EXPECT_EQ(out,
+              "the set would refresh the trailer of " + board.Path("/config/DLC/DLC.ini") + "\n");
+}
+
 }  // namespace
