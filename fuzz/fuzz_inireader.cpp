@@ -2,7 +2,8 @@
 // input whose lines fit that parser's buffer: the same failure, or the same
 // entries, values, hashes, slot order and storage size. Every input also
 // checks the reader's own promises: its line table names the line of each
-// entry's last occurrence, and asking for the occurrences changes nothing.
+// entry's last occurrence, asking for the occurrences changes nothing, and
+// the search for one key's last line agrees with the full list.
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -74,6 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(line == plain.lines[slot]);
             FUZZ_CHECK(line >= 1 && line <= plain.physicalLines);
         }
+    }
+    // The search for one key's last line finds what the full list ends with.
+    for (size_t i = 0; i < detailed.occurrences.size() && i < 16; ++i) {
+        const std::string& key = detailed.occurrences[i].key;
+        const ini::Occurrence* last = nullptr;
+        for (const ini::Occurrence& o : detailed.occurrences)
+            if (o.key == key) last = &o;
+        ini::Occurrence found;
+        FUZZ_CHECK(ini::FindLast(bytes.data(), bytes.size(), key, &found));
+        FUZZ_CHECK(found.line == last->line && found.lastLine == last->lastLine);
+        FUZZ_CHECK(found.begin == last->begin && found.end == last->end);
+        FUZZ_CHECK(found.section == last->section && found.text == last->text);
+        FUZZ_CHECK(found.value == last->value && found.written == last->written);
+        FUZZ_CHECK(found.sectionWritten == last->sectionWritten);
+        FUZZ_CHECK(found.valueBegin == last->valueBegin && found.valueEnd == last->valueEnd);
     }
 
     if (FitsReferenceBuffer(bytes)) {

@@ -72,7 +72,11 @@ uint64_t Seed() {
     return seed | 1;
 }
 
-const uint64_t kSeed = Seed();
+// Taken at the first parse (also one run by a static initialiser).
+uint64_t ProcessSeed() {
+    static const uint64_t seed = Seed();
+    return seed;
+}
 
 inline uint64_t Round(uint64_t acc, uint64_t word) {
     acc = (acc ^ word) * 0x9E3779B97F4A7C15ull;
@@ -113,7 +117,7 @@ public:
     }
 
 private:
-    uint64_t acc_ = kSeed, tail_ = 0, length_ = 0;
+    uint64_t acc_ = ProcessSeed(), tail_ = 0, length_ = 0;
     unsigned pending_ = 0;
 };
 
@@ -162,6 +166,12 @@ public:
     }
 
     const char* KeyText(size_t slot) const { return key_[slot]; }
+
+    // The key's place in the index is wanted soon: fetched while the value
+    // is read.
+    void Prefetch(uint32_t seeded) const {
+        __builtin_prefetch(&index_[seeded & (index_.size() - 1)]);
+    }
 
     // The slot that now holds key with the value; -1 when out of memory.
     // *repeated counts the bytes of section names copied into new keys or
@@ -429,6 +439,22 @@ private:
         }
         size_t keyLen = static_cast<size_t>(eq - l);
         while (keyLen > 0 && chars_.Space(l[keyLen - 1])) --keyLen;
+        // The key is lower-cased once, hashed both ways on the way.
+        keyText_.resize(keyLen);
+        char* lowered = &keyText_[0];
+        unsigned hash = sectionHash_;
+        const char* lower = chars_.lower;
+        for (size_t i = 0; i < keyLen; ++i) {
+            const char ch = lower[static_cast<unsigned char>(l[i])];
+            lowered[i] = ch;
+            hash = Mix(hash, ch);
+        }
+        IndexHash seeded = sectionIndexHash_;
+        seeded.Add(lowered, keyLen);
+        const uint32_t place = seeded.Value();
+        slots_.Prefetch(place);
+        const Key key{section_, sectionLen_, true,
+                      lowered,  keyLen,      sectionId_ == kWhole ? kNoSection : sectionId_};
         size_t p = static_cast<size_t>(eq - l) + 1;
         while (p < len && chars_.Space(l[p])) ++p;
 
@@ -452,22 +478,8 @@ private:
             spanE = ve;
             if (ve - p == 2 && l[p] == l[p + 1] && (l[p] == '"' || l[p] == '\'')) ve = vb;
         }
-        // key =, key = ;... and key = #... hold an empty value. The key is
-        // lower-cased once, hashed both ways on the way.
-        keyText_.resize(keyLen);
-        char* lowered = &keyText_[0];
-        unsigned hash = sectionHash_;
-        const char* lower = chars_.lower;
-        for (size_t i = 0; i < keyLen; ++i) {
-            const char ch = lower[static_cast<unsigned char>(l[i])];
-            lowered[i] = ch;
-            hash = Mix(hash, ch);
-        }
-        IndexHash seeded = sectionIndexHash_;
-        seeded.Add(lowered, keyLen);
-        const Key key{section_, sectionLen_, true,
-                      lowered,  keyLen,      sectionId_ == kWhole ? kNoSection : sectionId_};
-        Store(key, seeded.Value(), Finish(hash), l + vb, ve - vb, true, line);
+        // key =, key = ;... and key = #... hold an empty value.
+        Store(key, place, Finish(hash), l + vb, ve - vb, true, line);
         if (Wanted(section_, sectionLen_, true, lowered, keyLen)) {
             Occurrence& o = Place(text, n, line, lastLine, begin, end);
             o.key.reserve(key.Size());
