@@ -1,6 +1,6 @@
 // The checksum trailer functions on any file. After a refresh succeeds the
 // file must pass the check, and the refresh must keep every byte before the
-// trailer.
+// trailer (and the line break it may put before it).
 #include <string>
 
 #include "FuzzSupport.h"
@@ -24,9 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (si->iniparser_UpdateCS(kPath) == 1) {
             const std::string after = fuzz::ReadFile(kPath);
             FUZZ_CHECK(si->iniparser_CheckCS(kPath) == 1);
-            // Either a trailer was appended or only the last four bytes changed.
-            FUZZ_CHECK(after.size() == size || after.size() == size + 12);
+            // Either only the last four bytes changed, or a trailer was
+            // appended: on a line of its own, after a line break where the
+            // last line lacked one.
+            const size_t added = bytes.back() == '\n' ? 12 : 13;
+            FUZZ_CHECK(after.size() == size || after.size() == size + added);
             FUZZ_CHECK(after.compare(0, size - 4, bytes, 0, size - 4) == 0);
+            if (after.size() == size + 13) FUZZ_CHECK(after[size] == '\n');
         } else {
             FUZZ_CHECK(fuzz::ReadFile(kPath) == bytes);
         }

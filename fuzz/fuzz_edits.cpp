@@ -4,10 +4,12 @@
 //
 // Edit: a key selector byte, then the file's text, NUL, the value, and
 // optionally NUL and a key of its own (else the selector picks one of the
-// file's keys). The text is signed when the first byte's bit 1 is set.
-// After IniSetStr succeeds the file loads with the key set to the value and
-// every other entry as it was, and passes its check when it carried a
-// trailer; after a refusal the file is as it was.
+// file's keys). The text is signed when the first byte's bit 1 is set; bit
+// 2 makes the edit sign the file as the edit operations do (a trailer added
+// where it had none). After IniSetStr succeeds the file loads with the key
+// set to the value and every other entry as it was, and passes its check
+// when it carried a trailer or was signed by the edit; after a refusal the
+// file is as it was.
 //
 // Start-up check: a byte per file of the set and per backup (how it is
 // stored: signed, damaged, missing, or a link to a signed file), a byte per
@@ -28,6 +30,7 @@
 
 #include "FuzzSupport.h"
 #include "IniAccess.h"
+#include "IniEdit.h"
 #include "SystemInfo.h"
 #include "Trailer.h"
 #include "integrity/Integrity.h"
@@ -81,7 +84,7 @@ std::string Lower(std::string s) {
     return s;
 }
 
-void Edit(SystemInfo* si, bool sign, const uint8_t* data, size_t size) {
+void Edit(SystemInfo* si, bool sign, bool signEdit, const uint8_t* data, size_t size) {
     if (size < 1) return;
     const uint8_t selector = data[0];
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -118,12 +121,14 @@ void Edit(SystemInfo* si, bool sign, const uint8_t* data, size_t size) {
             trailer::kSize);
 
     std::string p = path, k = key, v = value;
-    const bool done = si->IniSetStr(&p[0], &k[0], &v[0]) == 1;
+    const bool done = signEdit ? ini::SetInFile(path.c_str(), key.c_str(), value.c_str(), true)
+                               : si->IniSetStr(&p[0], &k[0], &v[0]) == 1;
     if (!done) {
         FUZZ_CHECK(fuzz::ReadFile(path) == bytes);
     } else {
         FUZZ_CHECK(before != nullptr);
-        if (hadTrailer) FUZZ_CHECK(si->iniparser_CheckCS(path.c_str()) == 1);
+        if (hadTrailer || (signEdit && fuzz::ReadFile(path).size() > trailer::kSize))
+            FUZZ_CHECK(si->iniparser_CheckCS(path.c_str()) == 1);
         dictionary* after = ini::Load(path.c_str());
         FUZZ_CHECK(after != nullptr);
         const char* now = ini::GetString(after, key.c_str(), nullptr);
@@ -328,7 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SystemInfo* si = SystemInfo::GetInstance();
     try {
         if (data[0] % 2 == 0)
-            Edit(si, (data[0] & 2) != 0, data + 1, size - 1);
+            Edit(si, (data[0] & 2) != 0, (data[0] & 4) != 0, data + 1, size - 1);
         else
             StartupCheck(si, data + 1, size - 1);
     } catch (const fuzz::FatalEnd&) {

@@ -116,6 +116,10 @@ for f in "$board/config/sys.ini" "$board$model" "$board$(value_of "$board$model"
     { printf '\x00\x00'; sed '/^#@CRC/d' "$f"; printf '\x00%s\x00%s' 'x = "y"' 'panel:name'; } \
         >"$seeds/edits/plain$n"
 done
+# Edits signed as the edit operations sign them, of files whose last line
+# lacks its line break.
+printf '\x04\x00[panel]\nBrightness = 50\n[t]\x0060' >"$seeds/edits/sign-section"
+printf "\\x04\\x00[panel]\\nBrightness = 50\\nj = 'x\\x0060" >"$seeds/edits/sign-quote"
 for h in '\x00\x00\x00\x00\x00\x00\x00' '\x00\x00\x01\x00\x01\x02\x03' \
          '\x00\x00\x02\x01\x03\x01\x00'; do
     n=$((n + 1))
