@@ -724,7 +724,8 @@ bool FindLast(const char* data, size_t size, const std::string& key, Occurrence*
 
 // O_NONBLOCK: opening a FIFO must not wait for a writer.
 bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why) {
-    const int fd = open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Beneath the board root, as every read of a board file.
+    const int fd = files::OpenRealPath(realPath, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         if (why != nullptr) *why = std::strerror(errno);
         return false;

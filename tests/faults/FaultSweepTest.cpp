@@ -116,6 +116,11 @@ void DamageForCheck(const BoardTree& b) {
     b.Remove(kPanelBackup);
 }
 
+void LinkPanel(const BoardTree& b) {
+    // Two names: the set rewrites the file in place, old bytes ready.
+    fs::create_hard_link(b.Path(kPanel), b.Path("/config/panel/linked.ini"));
+}
+
 class FaultSweepTest : public ::testing::TestWithParam<Sweep> {
 protected:
     void SetUp() override {
@@ -147,7 +152,8 @@ TEST_P(FaultSweepTest, EveryFileOldOrNewEveryFailureReportedNothingLeft) {
         SCOPED_TRACE("call " + std::to_string(at) + " fails with " + std::strerror(err));
         fs::remove_all(board.Root());
         fs::create_directories(board.Root());
-        for (const auto& [path, bytes] : before) board.Write(path, bytes);
+        board.CopyExampleBoard();
+        s.prepare(board);
 
         const SplitCommandResult r = RunFaulted(counter, at, err, args);
         std::vector<std::string> temps;
@@ -195,6 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
     Tool, FaultSweepTest,
     ::testing::Values(
         Sweep{"set", Nothing, {"set", "panel", "panel:u32DutyPWM", "12345678901234567890"}, kPanel},
+        Sweep{"set_in_place",
+              LinkPanel,
+              {"set", "panel", "panel:u32DutyPWM", "12345678901234567890"},
+              kPanel},
         Sweep{"check", DamageForCheck, {"check"}, nullptr},
         Sweep{"run", Nothing, {"run"}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });

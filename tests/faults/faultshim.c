@@ -172,8 +172,7 @@ int fdatasync(int fd) {
 }
 int close(int fd) {
     /* The descriptor is gone even when close reports an error. */
-    if (ON_FILE(fd) && g_state != NULL && g_at != 0 &&
-        __atomic_load_n(&g_state[0], __ATOMIC_SEQ_CST) + 1 == g_at && Fail("close")) {
+    if (ON_FILE(fd) && Fail("close")) {
         REAL(close)(fd);
         errno = g_errno;
         return -1;
