@@ -79,19 +79,14 @@ TEST(JsonStreamTest, SourcesFollowEachCallsOwnMembers) {
               doc.dump(2) + "\n");
 }
 
-// Text that is not UTF-8 is left to dump(), which refuses it as it always did.
-TEST(JsonStreamTest, TextThatIsNotUtf8IsDumpsOwn) {
+// Text that is not UTF-8 has U+FFFD for its bad bytes: the document stays valid.
+TEST(JsonStreamTest, TextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
     for (const char* bad : {"\xff", "a\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"}) {
-        std::string message;
-        try {
-            (void)sdkstub::Json(std::string(bad)).dump();
-        } catch (const std::exception& e) {
-            message = e.what();
-        }
-        ASSERT_FALSE(message.empty()) << bad;
-        EXPECT_THROW(Written([&](std::FILE* out) { tool::WriteJsonString(out, bad); }),
-                     nlohmann::json::type_error)
-            << bad;
+        const std::string written =
+            Written([&](std::FILE* out) { tool::WriteJsonString(out, bad); });
+        const nlohmann::json parsed = nlohmann::json::parse(written, nullptr, false);
+        ASSERT_TRUE(parsed.is_string()) << written;
+        EXPECT_NE(parsed.get<std::string>().find("\xef\xbf\xbd"), std::string::npos) << written;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "cli/JsonText.h"
+
 namespace tool {
 namespace {
 
@@ -56,7 +58,7 @@ void WriteMember(std::FILE* out, const std::string& key, const sdkstub::Json& v,
 
 void WriteJsonString(std::FILE* out, const std::string& s) {
     if (!IsUtf8(s)) {
-        std::fputs(sdkstub::Json(s).dump().c_str(), out);  // dump()'s own way with it
+        std::fputs(JsonText(sdkstub::Json(s)).c_str(), out);  // U+FFFD for each bad byte
         return;
     }
     std::fputc('"', out);

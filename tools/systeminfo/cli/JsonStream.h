@@ -11,7 +11,8 @@
 namespace tool {
 
 // A JSON string: quoted and escaped as dump() escapes it. Every string the
-// tool writes goes through here (text that is not UTF-8 is dump()'s own).
+// tool writes goes through here; text that is not UTF-8 gets U+FFFD for each
+// bad byte, so that the document stays valid.
 void WriteJsonString(std::FILE* out, const std::string& s);
 
 // A value as dump(2) writes it at the given depth of nesting.

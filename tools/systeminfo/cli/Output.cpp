@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/JsonText.h"
 #include "session/Explain.h"
 
 namespace tool {
@@ -38,7 +39,7 @@ void PrintValue(std::FILE* out, const std::string& indent, const std::string& na
             if (sources != nullptr && sources->is_object() && sources->contains(it.key()) &&
                 !it->is_object()) {
                 std::fprintf(out, "%s  %s = %s  <- %s\n", indent.c_str(), it.key().c_str(),
-                             it->dump().c_str(), SourceText((*sources)[it.key()]).c_str());
+                             TextValue(*it).c_str(), SourceText((*sources)[it.key()]).c_str());
                 continue;
             }
             PrintValue(out, indent + "  ", it.key(), *it);
@@ -47,7 +48,7 @@ void PrintValue(std::FILE* out, const std::string& indent, const std::string& na
         for (size_t i = 0; i < v.size(); ++i)
             PrintValue(out, indent, name + "[" + std::to_string(i) + "]", v[i]);
     } else {
-        std::fprintf(out, "%s%s = %s\n", indent.c_str(), name.c_str(), v.dump().c_str());
+        std::fprintf(out, "%s%s = %s\n", indent.c_str(), name.c_str(), TextValue(v).c_str());
     }
 }
 

@@ -1,6 +1,7 @@
 // systeminfo: the configuration service against a board tree on a PC.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,15 @@ int main(int argc, char** argv) {
     for (const tool::Command* c : kCommands) {
         if (name != c->name) continue;
         files::SetWriterDryRun(c->readOnly);
-        tool::Session session;
-        return c->main(session, args);
+        // Whatever a file holds, the command ends with a message, not an abort.
+        try {
+            tool::Session session;
+            return c->main(session, args);
+        } catch (const std::exception& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "systeminfo %s: %s\n", c->name, e.what());
+            return tool::kFatalOrUsage;
+        }
     }
     std::fprintf(stderr, "systeminfo: unknown command '%s'\n", name.c_str());
     PrintUsage(stderr);

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "cli/CommandLine.h"
+#include "cli/JsonText.h"
 #include "session/ChildRun.h"
 #include "session/Session.h"
 
@@ -161,13 +162,13 @@ void PrintText(std::FILE* out, const std::vector<CallDiff>& diffs, const ChildRu
         else if (d.a < 0)
             std::fprintf(out, "  only in %s\n", b.dir.c_str());
         for (const MemberDiff& m : d.members)
-            std::fprintf(out, "  %s = %s -> %s\n", m.member.c_str(), m.a.dump().c_str(),
-                         m.b.dump().c_str());
+            std::fprintf(out, "  %s = %s -> %s\n", m.member.c_str(), TextValue(m.a).c_str(),
+                         TextValue(m.b).c_str());
     }
     if (a.doc["fatal"] != b.doc["fatal"]) {
         std::fprintf(out, "fatal configuration error\n");
-        std::fprintf(out, "  %s: %s\n", a.dir.c_str(), a.doc["fatal"].dump().c_str());
-        std::fprintf(out, "  %s: %s\n", b.dir.c_str(), b.doc["fatal"].dump().c_str());
+        std::fprintf(out, "  %s: %s\n", a.dir.c_str(), TextValue(a.doc["fatal"]).c_str());
+        std::fprintf(out, "  %s: %s\n", b.dir.c_str(), TextValue(b.doc["fatal"]).c_str());
     }
     if (diffs.empty() && a.doc["fatal"] == b.doc["fatal"])
         std::fprintf(out, "no differences in %zu SDK calls\n", a.doc["calls"].size());
@@ -238,11 +239,11 @@ int DiffMain(Session& session, std::vector<std::string>& commandLine) {
     const std::vector<CallDiff> diffs = CompareCalls(a.doc["calls"], b.doc["calls"]);
     const bool differ = !diffs.empty() || a.doc["fatal"] != b.doc["fatal"];
     if (json)
-        std::printf("%s\n", DiffDocument(diffs, a, b,
-                                         fatal    ? "fatal"
-                                         : differ ? "different"
-                                                  : "same")
-                                .dump(2)
+        std::printf("%s\n", JsonText(DiffDocument(diffs, a, b,
+                                                  fatal    ? "fatal"
+                                                  : differ ? "different"
+                                                           : "same"),
+                                     2)
                                 .c_str());
     else
         PrintText(stdout, diffs, a, b);

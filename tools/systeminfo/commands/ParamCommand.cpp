@@ -12,6 +12,7 @@
 
 #include "SystemInfo.h"
 #include "cli/CommandLine.h"
+#include "cli/JsonText.h"
 #include "session/Session.h"
 
 namespace tool {
@@ -165,7 +166,7 @@ int ParamMain(Session& session, std::vector<std::string>& commandLine) {
 
     if (json) {
         Json doc = {{"key", key}, {"type", type}, {"value", value}, {"status", StatusName(status)}};
-        std::fprintf(session.Out(), "%s\n", doc.dump(2).c_str());
+        std::fprintf(session.Out(), "%s\n", JsonText(doc, 2).c_str());
     } else {
         std::fprintf(session.Out(), "value: %s\nstatus: %s\n", text.c_str(), StatusName(status));
     }

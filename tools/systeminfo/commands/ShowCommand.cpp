@@ -7,6 +7,7 @@
 #include "IniAccess.h"
 #include "IniReader.h"
 #include "cli/CommandLine.h"
+#include "cli/JsonText.h"
 #include "session/Session.h"
 
 namespace tool {
@@ -64,7 +65,7 @@ int ShowMain(Session& session, std::vector<std::string>& commandLine) {
     if (json) {
         nlohmann::ordered_json doc = {
             {"file", args[0]}, {"loaded", d != nullptr}, {"entries", entries}};
-        std::printf("%s\n", doc.dump(2).c_str());
+        std::printf("%s\n", JsonText(doc, 2).c_str());
     }
     const bool loaded = d != nullptr;
     iniparser_freedict(d);

@@ -4,6 +4,7 @@
 
 #include "SystemInfo.h"
 #include "cli/CommandLine.h"
+#include "cli/JsonText.h"
 #include "session/Session.h"
 
 namespace tool {
@@ -90,7 +91,7 @@ int TunersMain(Session& session, std::vector<std::string>& args) {
                 list.push_back(Json{{"route", idx}, {"standard", name}});
             doc["routes"] = std::move(list);
         }
-        std::fprintf(session.Out(), "%s\n", doc.dump(2).c_str());
+        std::fprintf(session.Out(), "%s\n", JsonText(doc, 2).c_str());
     } else {
         std::fprintf(session.Out(), "%zu tuner%s\n", table.size(), table.size() == 1 ? "" : "s");
         for (size_t i = 0; i < table.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include "SystemInfo.h"
 #include "cli/CommandLine.h"
+#include "cli/JsonText.h"
 #include "lint/Lint.h"
 #include "session/Session.h"
 
@@ -61,7 +62,7 @@ int LintMain(Session& session, std::vector<std::string>& args) {
                         f.message.c_str());
         }
     }
-    if (json) std::printf("%s\n", list.dump(2).c_str());
+    if (json) std::printf("%s\n", JsonText(list, 2).c_str());
     std::fflush(stdout);
     delete SystemInfo::GetInstance();
     return anyError || (werror && anyWarning) ? kCheckFailed : kOk;

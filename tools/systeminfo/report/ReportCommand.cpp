@@ -14,6 +14,7 @@
 
 #include "SystemInfo.h"
 #include "cli/CommandLine.h"
+#include "cli/JsonText.h"
 #include "cli/Output.h"
 #include "report/ReportPage.h"
 #include "sdkstub/Recorder.h"
@@ -45,7 +46,7 @@ int PrintRecords(Session& session, const std::string& root, const BoardAnswers& 
         doc["calls"][i]["sources"] = sources[i];
     doc["tuners"] = si->GetTunerModeTable();
     doc["names"] = Json{{"board", Name(si->GetBoardName())}};
-    std::fprintf(session.Out(), "%s\n", doc.dump().c_str());
+    std::fprintf(session.Out(), "%s\n", JsonText(doc).c_str());
     std::fflush(session.Out());
     delete si;
     return kOk;

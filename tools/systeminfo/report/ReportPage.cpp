@@ -4,6 +4,7 @@
 #include <functional>
 #include <sstream>
 
+#include "cli/JsonText.h"
 #include "report/ReportSvg.h"
 
 namespace tool {
@@ -48,7 +49,7 @@ std::string Esc(const std::string& s) { return EscapeXml(s); }
 std::string Text(const Json& v) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_null()) return "—";
-    return v.dump();
+    return JsonText(v);
 }
 
 std::string Hex(long long v, int digits) {

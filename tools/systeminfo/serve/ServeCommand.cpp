@@ -26,6 +26,7 @@
 #include "IniReader.h"
 #include "SystemInfo.h"
 #include "cli/CommandLine.h"
+#include "cli/JsonText.h"
 #include "serve/Serve.h"
 #include "session/ChildRun.h"
 #include "session/Session.h"
@@ -371,7 +372,7 @@ public:
         });
         auto json = [](httplib::Response& res, int status, const Json& doc) {
             res.status = status;
-            res.set_content(doc.dump() + "\n", "application/json");
+            res.set_content(JsonText(doc) + "\n", "application/json");
         };
         http.Get("/api/run", [this, json](const httplib::Request&, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -22,6 +22,7 @@ std::vector<std::string> SplitWords(const char* text) {
     return words;
 }
 
+#ifdef SYSTEMINFO_BUILD_EMULATOR
 // True when PATH (or the name itself, when it holds a '/') leads to a
 // program of that name.
 bool OnPath(const std::string& name) {
@@ -31,6 +32,7 @@ bool OnPath(const std::string& name) {
         if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
     return false;
 }
+#endif
 
 // The command that runs a child: SYSTEMINFO_EMULATOR when set (empty: none);
 // else the emulator the cross build was configured with, where it can be

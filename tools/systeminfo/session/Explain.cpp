@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "cli/JsonText.h"
+
 namespace tool {
 namespace {
 
@@ -141,7 +143,7 @@ std::string SourceText(const Json& s) {
     if (s.contains("default")) return "default: " + s["default"].get<std::string>();
     if (s.contains("fallback")) return "fallback: " + s["fallback"].get<std::string>();
     std::string text = s["file"].get<std::string>() + ":" + std::to_string(s["line"].get<int>()) +
-                       " " + s["key"].get<std::string>() + " = " + s["written"].dump();
+                       " " + s["key"].get<std::string>() + " = " + TextValue(s["written"]);
     if (s.contains("width")) text += ", cut to " + std::to_string(s["width"].get<int>()) + " bits";
     return text;
 }
