@@ -12,7 +12,7 @@ export XDG_DATA_DIRS=$1/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
 # shellcheck disable=SC1090
 source "$loader"
 __load_completion systeminfo || { echo "completion-loader: the loader found no completion for systeminfo" >&2; exit 1; }
-complete -p systeminfo | grep -q -- '-F _systeminfo' || { echo "completion-loader: loaded, but not _systeminfo" >&2; exit 1; }
+grep -q -- '-F _systeminfo' <<<"$(complete -p systeminfo)" || { echo "completion-loader: loaded, but not _systeminfo" >&2; exit 1; }
 COMP_WORDS=(systeminfo crc "") COMP_CWORD=2 COMPREPLY=()
 _systeminfo
 [ "${COMPREPLY[*]}" = "check update" ] || { echo "completion-loader: 'systeminfo crc ' gives [${COMPREPLY[*]}]" >&2; exit 1; }

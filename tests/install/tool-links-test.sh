@@ -9,8 +9,8 @@ fail() { echo "tool-links-test: $*" >&2; exit 1; }
 loaded=$(ldd "$tool") || fail "ldd cannot read $tool"
 heavy=$(echo "$loaded" | grep -E 'httplib|libssl|libcrypto|brotli|libz\.' || true)
 [ -z "$heavy" ] || fail "$tool loads $heavy"
-echo "$(ldd "$serve")" | grep -q httplib || fail "$serve does not load the HTTP library"
+grep -q httplib <<<"$(ldd "$serve")" || fail "$serve does not load the HTTP library"
 
 # systeminfo serve starts the server: its help is the server's.
 help=$("$tool" serve --help) || fail "systeminfo serve --help failed"
-echo "$help" | grep -q '^usage: systeminfo serve --root DIR' || fail "serve's help: $help"
+grep -q '^usage: systeminfo serve --root DIR' <<<"$help" || fail "serve's help: $help"
