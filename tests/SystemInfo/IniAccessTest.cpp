@@ -147,6 +147,23 @@ TEST(AtomicFileTest, KeepsPermissionBitsAndFailsInAMissingFolder) {
     EXPECT_FALSE(files::ReplaceFileAtomically(board.Path("/nowhere/p.ini"), "y\n"));
 }
 
+// A copy onto a hard-linked file over the size cap: in place is the only
+// way, and its old bytes could not be put back after a failed write.
+TEST(AtomicFileTest, HardLinkedFileOverTheCapIsLeftAsItIs) {
+    testsupport::BoardTree board;
+    const std::string path = board.Write("/config/f.ini", "");
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(files::kMaxConfigFileSize) + 1),
+              0);  // sparse
+    ASSERT_EQ(link(path.c_str(), board.Path("/config/g.ini").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(files::ReplaceFileAtomically(path, "new\n", &error));
+    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, static_cast<off_t>(files::kMaxConfigFileSize) + 1);
+    EXPECT_EQ(st.st_nlink, 2u);
+}
+
 // The new bytes are on the disk before the rename makes them the file: a cut
 // right after the rename must not leave an empty or short file.
 TEST(AtomicFileTest, NewBytesAreFlushedBeforeTheRename) {
