@@ -15,8 +15,8 @@
 // stored: signed, damaged, missing, or a link to a signed file), a byte per
 // path the model INI names (how it is written) and a byte of keys left out,
 // then the files' extra texts separated by NUL. Afterwards every file of
-// the set and its backup pass their check, or the check ended fatally at a
-// documented line whose condition holds.
+// the set and its backup pass their check (a valid trailer, and they load),
+// or the check ended fatally at a documented line whose condition holds.
 //
 // Either way nothing is left behind in the folders.
 #include <iniparser/iniparser.h>
@@ -275,7 +275,14 @@ void StartupCheck(SystemInfo* si, const uint8_t* data, size_t size) {
         const char* named = ini::GetString(si->m_pModelIni, kSteps[s].key, nullptr);
         generated = generated && (named == nullptr || named == path[s]);
     }
-    const auto valid = [si](const std::string& p) { return si->iniparser_CheckCS(p.c_str()) == 1; };
+    // What the check takes for a sound file: a valid trailer, and it loads.
+    const auto valid = [si](const std::string& p) {
+        if (si->iniparser_CheckCS(p.c_str()) != 1) return false;
+        dictionary* d = ini::Load(p.c_str());
+        if (d == nullptr) return false;
+        iniparser_freedict(d);
+        return true;
+    };
     const auto backupOf = [&path](int s) {
         return kSteps[s].kind == 0 ? path[s]
                                    : integrity::BackupPath(path[s].c_str(), kSteps[s].kind);
