@@ -103,7 +103,7 @@ TEST_F(ToolTest, SetThatDoesNotTakeExits1AndLeavesTheFile) {
     SplitCommandResult missing = Tool({"set", "--root", Root(), "panel", "panel:noSuchKey", "1"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("ERROR: The key is empty."), std::string::npos) << missing.err;
-    EXPECT_NE(missing.err.find("panel:noSuchKey was not written"), std::string::npos)
+    EXPECT_NE(missing.err.find(panel + " has no key panel:noSuchKey"), std::string::npos)
         << missing.err;
     EXPECT_EQ(board_.Read(panel), before);
     // A value the library will not write (it would not load back as given).

@@ -138,7 +138,7 @@ TEST_F(ToolTest, EveryCommandOnABrokenTreeEndsWithItsStatus) {
         {&missingKey,
          {"set", "--root", "ROOT", "model", "board:m_pBoardName", "/x.ini"},
          1,
-         "board:m_pBoardName was not written"},
+         "has no key board:m_pBoardName"},
         {&missingKey, {"diff", example, "ROOT", "--json"}, 2, noBoard},
         {&valueList, {"run", "--root", "ROOT", "--json"}, 2, badList},
         {&valueList, {"check", "--root", "ROOT"}, 0, "all files and backups valid"},

@@ -229,6 +229,11 @@ int SetMain(Session& session, std::vector<std::string>& commandLine) {
                 std::fprintf(session.Out(), " (now \"%s\")\n", other.c_str());
             else
                 std::fprintf(session.Out(), "\n");
+        } else if (!otherHasKey) {
+            std::fprintf(session.Err(),
+                         "systeminfo set: %s has no key %s; set changes only keys the file has\n",
+                         file.c_str(), editedKey.c_str());
+            status = kCheckFailed;
         } else if (!written) {
             std::fprintf(session.Err(), "systeminfo set: %s: %s was not written\n", file.c_str(),
                          editedKey.c_str());
