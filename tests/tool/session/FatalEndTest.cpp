@@ -135,6 +135,12 @@ TEST_F(ToolTest, EveryCommandOnABrokenTreeEndsWithItsStatus) {
          2,
          noBoard},
         {&missingKey, {"tuners", "--root", "ROOT"}, 2, noBoard},
+        // Every --json command prints its fatal document.
+        {&missingKey,
+         {"param", "--root", "ROOT", "--json", "--type", "int", "scan:DvbtLockTimeoutMs"},
+         2,
+         "\"status\": \"fatal\""},
+        {&missingKey, {"tuners", "--root", "ROOT", "--json"}, 2, "\"status\": \"fatal\""},
         {&missingKey,
          {"set", "--root", "ROOT", "model", "board:m_pBoardName", "/x.ini"},
          1,

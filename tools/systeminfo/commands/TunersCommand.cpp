@@ -53,7 +53,11 @@ int TunersMain(Session& session, std::vector<std::string>& args) {
         return kFatalOrUsage;
     }
     session.SendLibraryOutputToStderr();
-    session.EndFatalWithStatus();
+    // With --json a fatal configuration still prints its document, as run's.
+    if (json)
+        session.EndFatalWithCallLog(true);
+    else
+        session.EndFatalWithStatus();
 
     // The table is what the start-up configuration builds, so build it the
     // same way.
