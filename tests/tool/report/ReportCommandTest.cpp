@@ -230,6 +230,19 @@ TEST_F(ReportCommandTest, PageDrawsTheRecordsOfTheExampleBoardAndNeedsNothingEls
         EXPECT_EQ(page.compare(at, svgNamespace.size(), svgNamespace), 0) << page.substr(at, 60);
 }
 
+// "-o -" is stdout; a file is replaced whole, with nothing left beside it.
+TEST_F(ReportCommandTest, OutputDashIsStdoutAndAFileIsReplacedWhole) {
+    const std::string page = Page({"--root", a.Root()}, 0);
+    SplitCommandResult dash = Tool({"report", "--root", a.Root(), "-o", "-"});
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out, page);
+    EXPECT_FALSE(std::filesystem::exists(a.Path("/-")));
+    for (const auto& e : std::filesystem::directory_iterator(a.Root())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "report.html" || name.rfind("report.html", 0) != 0) << name;
+    }
+}
+
 TEST_F(ReportCommandTest, FatalErrorLeadsThePageWithWhatTheSdkReceivedBeforeIt) {
     // Gamma tables from the panel INI with a table number out of range: the
     // panel record is out, the gamma step ends the configuration.

@@ -5,6 +5,9 @@
 // --records"), so that the page shows what the set will use and a second tree
 // can be configured afresh for --diff; a fatal configuration error ends only
 // the child, and the page shows it.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -70,19 +73,29 @@ bool Configure(ReportTree* tree, const BoardAnswers& answers, std::string* error
     return true;
 }
 
-// Replaces path only once the whole page is written.
+// Replaces path only once the whole page is written and flushed, through a
+// temporary file of a unique name created beside it (never an existing file
+// or a link someone placed there).
 bool WritePage(const std::string& path, const std::string& page, std::string* error) {
-    const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr) {
-        *error = "cannot write " + tmp + ": " + std::strerror(errno);
+    std::string tmp = path + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = std::fwrite(page.data(), 1, page.size(), f) == page.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
+    bool ok = fchmod(fd, 0644) == 0;
+    for (size_t done = 0; ok && done < page.size();) {
+        const ssize_t n = write(fd, page.data() + done, page.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    const int saved = errno;
+    ok = close(fd) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        *error = "cannot write " + path + ": " + std::strerror(ok ? errno : saved);
+        unlink(tmp.c_str());
         return false;
     }
     return true;
@@ -98,13 +111,14 @@ int ReportMain(Session& session, std::vector<std::string>& args) {
         .add_option("--diff", diff, "a second tree, drawn over the first")
         ->type_name("DIR_B");
     line.App()
-        .add_option("-o,--output", output, "the page's file (default: stdout)")
+        .add_option("-o,--output", output, "the page's file (default or -: stdout)")
         ->type_name("FILE.html");
     line.App().add_flag("--records", records, "print one tree's records as JSON instead");
     line.AddBoardAnswers(&answers);
     if (int status = line.Parse(args); status >= 0) return status;
     const bool compare = line.App().count("--diff") > 0;
-    const bool toFile = line.App().count("--output") > 0;
+    // "-o -" is stdout, as the default is.
+    const bool toFile = line.App().count("--output") > 0 && output != "-";
     if (records && (compare || toFile))
         return UsageError(kReportCommand, "--records prints one tree's records and no page");
     if (toFile && output.empty()) return UsageError(kReportCommand, "-o needs a file name");
