@@ -27,7 +27,10 @@
 #include "SystemInfo.h"
 #include "cli/CommandLine.h"
 #include "cli/JsonText.h"
+#include "serve/GuardedServer.h"
 #include "serve/Serve.h"
+#include "serve/TreeLock.h"
+#include "serve/WorkingCopy.h"
 #include "session/ChildRun.h"
 #include "session/Session.h"
 
@@ -77,66 +80,28 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-// Strings starting with from/ get to/ instead.
-void MapPrefix(Json& j, const std::string& from, const std::string& to) {
+// Every mention of folder from in the strings of j (paths, the library's
+// lines) with to in its place: the working copy's paths read as the board
+// paths they stand for ("/config/..."), the tree's as the user named it.
+void ReplacePaths(Json& j, const std::string& from, const std::string& to) {
     if (j.is_string()) {
-        const std::string& s = j.get_ref<const std::string&>();
-        if (s.size() >= from.size() && s.compare(0, from.size(), from) == 0 &&
-            (s.size() == from.size() || s[from.size()] == '/'))
-            j = to + s.substr(from.size());
+        std::string s = j.get<std::string>();
+        bool changed = false;
+        for (size_t at = 0; (at = s.find(from, at)) != std::string::npos;) {
+            const size_t after = at + from.size();
+            if (after < s.size() && s[after] == '/') {
+                s.replace(at, from.size(), to);
+                at += to.size();
+                changed = true;
+            } else {
+                at = after;
+            }
+        }
+        if (changed) j = s;
     } else if (j.is_structured()) {
-        for (auto& item : j) MapPrefix(item, from, to);
+        for (auto& item : j) ReplacePaths(item, from, to);
     }
 }
-
-struct Edit {
-    std::string file, key, value;
-};
-
-class WorkingCopy {
-public:
-    WorkingCopy(std::string root, std::string shown)
-        : root_(std::move(root)), shown_(std::move(shown)) {}
-    ~WorkingCopy() { RemoveWork(); }
-
-    bool MakeWork(std::string* error) {
-        RemoveWork();
-        const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
-                           "/systeminfo-serve-XXXXXX";
-        if (mkdtemp(&tmpl[0]) == nullptr) {  // mode 0700
-            *error = "cannot make a working folder: " + std::string(std::strerror(errno));
-            return false;
-        }
-        work_ = RealPath(tmpl);
-        std::error_code ec;
-        // Links are copied as links, so that the fence treats them as in the tree.
-        fs::copy(root_, work_, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-        if (ec) {
-            *error = "cannot copy " + shown_ + " to " + work_ + ": " + ec.message();
-            return false;
-        }
-        return true;
-    }
-
-    void RemoveWork() {
-        if (work_.empty()) return;
-        std::error_code ec;
-        fs::remove_all(work_, ec);
-        work_.clear();
-    }
-
-    const std::string& Work() const { return work_; }
-    const std::string& Root() const { return root_; }
-    const std::string& Shown() const { return shown_; }
-    std::vector<Edit>& Pending() { return pending_; }
-
-private:
-    std::string root_;   // real path of the tree
-    std::string shown_;  // as the user named it
-    std::string work_;   // real path of the working copy
-    std::vector<Edit> pending_;
-};
 
 // A board path from a request, as the real path of a regular file in the
 // tree at root; empty with *why set otherwise.
@@ -183,18 +148,31 @@ Json Parsed(const ChildResult& r, const char* what) {
     return doc;
 }
 
+// The lint findings that make Save ask first: the configuration stops, or
+// the start-up check would restore or replace a file.
+Json SaveRisks(const Json& lint) {
+    Json risks = Json::array();
+    if (!lint.is_array()) return risks;
+    for (const Json& f : lint)
+        if (f.is_object() && (f.value("kind", "") == "fatal" || f.value("kind", "") == "trailer")) {
+            const int line = f.value("line", 0);
+            risks.push_back(f.value("file", "") + (line > 0 ? ":" + std::to_string(line) : "") +
+                            ": " + f.value("message", ""));
+        }
+    return risks;
+}
+
 class Server {
 public:
     // tool: the systeminfo program the configurations run in.
-    Server(Session& session, WorkingCopy* copy, std::string tool, std::string token,
-           std::string nonce)
-        : session_(session),
-          copy_(copy),
+    Server(serve::WorkingCopy* copy, std::string tool, std::string token, std::string nonce)
+        : copy_(copy),
           tool_(std::move(tool)),
           token_(std::move(token)),
           nonce_(std::move(nonce)) {}
 
-    // The run, lint and diff documents of the working copy, made at once.
+    // The run, lint and diff documents of the working copy, made at once,
+    // with the tree files changed on disk since they were copied.
     Json Documents(bool run, bool lint, bool diff) {
         const std::string& work = copy_->Work();
         Child children[3] = {Child(tool_), Child(tool_), Child(tool_)};
@@ -217,17 +195,38 @@ public:
             Json doc = Parsed(r, names[i]);
             if (i == 0 && doc.is_object()) doc["library"] = r.err;
             if (i == 2 && doc.is_object() && doc.contains("b")) doc["b"]["root"] = "working copy";
-            MapPrefix(doc, work, copy_->Shown());
+            ReplacePaths(doc, work, "");
+            ReplacePaths(doc, copy_->Root(), copy_->Shown());
             out[names[i]] = std::move(doc);
         }
         out["pending"] = PendingJson();
+        out["changed_on_disk"] = changed_;
         return out;
     }
 
-    Json PendingJson() {
+    // What changed in the tree since it was copied, each with the keys of
+    // the pending edits in it; kept for the documents of this request.
+    const Json& NoteDiskChanges() {
+        changed_ = Json::array();
+        for (const serve::DiskChange& c : copy_->Changes()) {
+            Json keys = Json::array();
+            for (const serve::Edit& e : copy_->Pending())
+                if (e.file == c.file) keys.push_back(e.key);
+            changed_.push_back(Json{{"file", c.file}, {"change", c.change}, {"keys", keys}});
+        }
+        return changed_;
+    }
+
+    Json PendingJson() const {
         Json list = Json::array();
-        for (const Edit& e : copy_->Pending())
-            list.push_back(Json{{"file", e.file}, {"key", e.key}, {"value", e.value}});
+        for (const serve::Edit& e : copy_->Pending()) {
+            bool changed = false;
+            for (const Json& c : changed_) changed = changed || c["file"] == e.file;
+            list.push_back(Json{{"file", e.file},
+                                {"key", e.key},
+                                {"value", e.value},
+                                {"changed_on_disk", changed}});
+        }
         return list;
     }
 
@@ -244,7 +243,7 @@ public:
                  "the body must be {\"file\": ..., \"key\": ..., \"value\": ...}, all strings"}};
             return 400;
         }
-        const std::string file = req["file"], key = req["key"], value = req["value"];
+        const std::string asked = req["file"], key = req["key"], value = req["value"];
         if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
             *answer = Json{{"error", "a value is one line"}};
             return 400;
@@ -254,11 +253,14 @@ public:
             return 400;
         }
         std::string why;
-        // The tree and the working copy both: the file must be one of the tree's.
-        if (ConfinedFile(copy_->Root(), file, &why).empty()) {
+        // The tree and the working copy both: the file must be one of the
+        // tree's, and is known by its one canonical path under the root.
+        const std::string inTree = ConfinedFile(copy_->Root(), asked, &why);
+        if (inTree.empty()) {
             *answer = Json{{"error", why}};
             return 400;
         }
+        const std::string file = inTree.substr(copy_->Root().size());
         const std::string real = ConfinedFile(copy_->Work(), file, &why);
         if (real.empty()) {
             *answer = Json{{"error", why}};
@@ -272,30 +274,82 @@ public:
             return 400;
         }
         const bool has = ini::Has(r.dict, key.c_str());
+        const std::string before = has ? ini::GetString(r.dict, key.c_str(), "") : "";
         iniparser_freedict(r.dict);
         if (!has) {
             *answer = Json{{"error", "no key " + key + " in " + file}};
             return 400;
         }
-        if (!SetIn(copy_->Work(), file, key, value)) {
+        if (!serve::EditIn(copy_->Work(), file, key, value)) {
             *answer =
                 Json{{"error", "the edit was refused: the value would not read back as written"}};
             return 400;
         }
         auto& pending = copy_->Pending();
         bool replaced = false;
-        for (Edit& e : pending)
+        for (serve::Edit& e : pending)
             if (e.file == file && Lower(e.key) == Lower(key)) e.value = value, replaced = true;
-        if (!replaced) pending.push_back(Edit{file, key, value});
+        if (!replaced) pending.push_back(serve::Edit{file, key, value, before});
+        NoteDiskChanges();
         *answer = Documents(true, true, true);
         return 200;
     }
 
-    int Save(Json* answer) {
+    // Writes the pending edits into the tree, unless a file they go to
+    // changed there since it was copied (409: take it first), or the
+    // configuration they make is fatal or would be repaired at start-up
+    // (409 unless "force": true).
+    int Save(const std::string& body, Json* answer) {
+        Json req = body.empty() ? Json::object() : Json::parse(body, nullptr, false);
+        if (!req.is_object() || (req.contains("force") && !req["force"].is_boolean())) {
+            *answer = Json{{"error", "the body must be {} or {\"force\": true}"}};
+            return 400;
+        }
+        const bool force = req.value("force", false);
+        Json conflicts = Json::array();
+        for (const Json& c : NoteDiskChanges())
+            if (!c["keys"].empty()) conflicts.push_back(c);
+        if (!conflicts.empty()) {
+            std::string names;
+            for (const Json& c : conflicts) {
+                names += names.empty() ? "" : "; ";
+                names += c["file"].get<std::string>() + " (" + c["change"].get<std::string>() +
+                         "; pending: ";
+                for (size_t i = 0; i < c["keys"].size(); ++i)
+                    names += (i ? ", " : "") + c["keys"][i].get<std::string>();
+                names += ")";
+            }
+            *answer = Documents(false, false, false);
+            (*answer)["error"] =
+                "not saved: changed on disk since the working copy was made: " + names +
+                ". Take the disk's version (POST /api/take) and save again.";
+            (*answer)["refused"] = "changed-on-disk";
+            (*answer)["conflicts"] = conflicts;
+            return 409;
+        }
+        if (!force && !copy_->Pending().empty()) {
+            Json docs = Documents(true, true, false);
+            Json risks = SaveRisks(docs["lint"]);
+            const bool fatal = docs["run"].is_object() && docs["run"].value("status", "") != "ok";
+            if (fatal && risks.empty())
+                risks.push_back("the configuration does not run to its end: " +
+                                docs["run"].value("fatal", Json()).dump());
+            if (!risks.empty()) {
+                *answer = std::move(docs);
+                (*answer)["error"] =
+                    "not saved: " + risks[0].get<std::string>() +
+                    (risks.size() > 1 ? " (and " + std::to_string(risks.size() - 1) + " more)"
+                                      : std::string()) +
+                    ". Save with {\"force\": true} to write it all the same.";
+                (*answer)["refused"] = fatal ? "fatal" : "repair";
+                (*answer)["reasons"] = risks;
+                return 409;
+            }
+        }
         Json saved = Json::array();
-        std::vector<Edit> left;
-        for (const Edit& e : copy_->Pending()) {
-            const bool ok = SetIn(copy_->Root(), e.file, e.key, e.value);
+        std::vector<serve::Edit> left;
+        for (const serve::Edit& e : copy_->Pending()) {
+            const bool ok = serve::EditIn(copy_->Root(), e.file, e.key, e.value);
             saved.push_back(
                 Json{{"file", e.file}, {"key", e.key}, {"value", e.value}, {"written", ok}});
             if (!ok) left.push_back(e);
@@ -307,67 +361,145 @@ public:
         if (RunTool({"check", "--root", copy_->Root()}, &check, &error, tool_)) {
             checkDoc =
                 Json{{"status", check.status}, {"output", check.out}, {"library", check.err}};
-            MapPrefix(checkDoc, copy_->Root(), copy_->Shown());
+            ReplacePaths(checkDoc, copy_->Root(), copy_->Shown());
         } else {
             checkDoc = Json{{"error", error}};
         }
         // The check may have repaired backups: the working copy starts again
         // from the tree once nothing is left pending.
-        if (left.empty() && !copy_->MakeWork(&error)) {
+        if (left.empty() && !copy_->Recopy(&error)) {
             *answer = Json{{"error", error}, {"saved", saved}, {"check", checkDoc}};
             return 500;
         }
+        NoteDiskChanges();
         *answer = Documents(true, true, true);
         (*answer)["saved"] = saved;
         (*answer)["check"] = checkDoc;
         return left.empty() ? 200 : 409;
     }
 
+    // The tree's version of one file ({"file": ...}) or of every file that
+    // changed on disk ({}) into the working copy; the pending edits whose key
+    // the tree left alone are reapplied, the others listed as conflicts and
+    // dropped.
+    int Take(const std::string& body, Json* answer) {
+        Json req = body.empty() ? Json::object() : Json::parse(body, nullptr, false);
+        if (!req.is_object() || (req.contains("file") && !req["file"].is_string())) {
+            *answer = Json{{"error", "the body must be {} or {\"file\": \"/config/...\"}"}};
+            return 400;
+        }
+        std::vector<std::string> files;
+        for (const Json& c : NoteDiskChanges())
+            if (!req.contains("file") || c["file"] == req["file"]) files.push_back(c["file"]);
+        if (req.contains("file") && files.empty()) {
+            *answer = Json{{"error", req["file"].get<std::string>() +
+                                         " has not changed on disk since it was copied"}};
+            return 400;
+        }
+        serve::TakeResult result;
+        std::string error;
+        for (const std::string& file : files)
+            if (!copy_->Take(file, &result, &error)) {
+                *answer = Json{{"error", error}};
+                return 500;
+            }
+        NoteDiskChanges();
+        *answer = Documents(true, true, true);
+        (*answer)["taken"] = files;
+        Json reapplied = Json::array(), conflicts = Json::array();
+        for (const serve::Edit& e : result.reapplied)
+            reapplied.push_back(Json{{"file", e.file}, {"key", e.key}, {"value", e.value}});
+        for (const auto& c : result.conflicts)
+            conflicts.push_back(Json{{"file", c.edit.file},
+                                     {"key", c.edit.key},
+                                     {"yours", c.edit.value},
+                                     {"was", c.edit.base ? Json(*c.edit.base) : Json()},
+                                     {"disk", c.disk ? Json(*c.disk) : Json()}});
+        (*answer)["reapplied"] = reapplied;
+        (*answer)["conflicts"] = conflicts;
+        return 200;
+    }
+
     int Revert(Json* answer) {
         std::string error;
-        copy_->Pending().clear();
-        if (!copy_->MakeWork(&error)) {
+        if (!copy_->Recopy(&error)) {
             *answer = Json{{"error", error}};
             return 500;
         }
+        NoteDiskChanges();
         *answer = Documents(true, true, true);
         return 200;
     }
 
-    // Token, Host and (for a POST) Origin; anything else is refused before
-    // any handler runs.
-    bool Allowed(const httplib::Request& req, int port) const {
-        std::string token = req.has_param("token") ? req.get_param_value("token") : "";
-        if (token.empty()) token = req.get_header_value("X-Token");
-        if (!SameSecret(token, token_)) return false;
+    std::string CookieName(int port) const { return "systeminfo_serve_" + std::to_string(port); }
+
+    // Token, Host and, for a POST, its type and Origin; anything else is
+    // refused before any handler runs. The token comes as X-Token or the
+    // page's cookie, or, for a GET only, in the URL (the page's first load,
+    // scripts).
+    std::string Refusal(const httplib::Request& req, int port) const {
         const std::string hostPort = ":" + std::to_string(port);
         const std::string host = req.get_header_value("Host");
-        if (host != "127.0.0.1" + hostPort && host != "localhost" + hostPort) return false;
-        if (req.method != "GET" && req.has_header("Origin")) {
+        if (host != "127.0.0.1" + hostPort && host != "localhost" + hostPort) return "forbidden";
+        const bool post = req.method != "GET" && req.method != "HEAD";
+        const std::string cookie = CookieValue(req.get_header_value("Cookie"), CookieName(port));
+        const bool byCookie = SameSecret(cookie, token_);
+        const bool byHeader = SameSecret(req.get_header_value("X-Token"), token_);
+        const bool byUrl =
+            !post && req.has_param("token") && SameSecret(req.get_param_value("token"), token_);
+        if (!byCookie && !byHeader && !byUrl) return "forbidden";
+        if (!post) return std::string();
+        const std::string type = Lower(req.get_header_value("Content-Type"));
+        if (type != "application/json" && type.compare(0, 17, "application/json;") != 0)
+            return "a POST must be application/json";
+        // A browser always says where a POST comes from; a script with the
+        // token in a header needs not.
+        if (req.has_header("Origin") || !byHeader) {
             const std::string origin = req.get_header_value("Origin");
             if (origin != "http://127.0.0.1" + hostPort && origin != "http://localhost" + hostPort)
-                return false;
+                return "forbidden";
         }
-        return true;
+        return std::string();
+    }
+
+    // name's value in a Cookie header; empty when absent.
+    static std::string CookieValue(const std::string& header, const std::string& name) {
+        size_t at = 0;
+        while (at < header.size()) {
+            const size_t end = std::min(header.find(';', at), header.size());
+            std::string pair = header.substr(at, end - at);
+            const size_t b = pair.find_first_not_of(' ');
+            pair = b == std::string::npos ? std::string() : pair.substr(b);
+            if (pair.compare(0, name.size() + 1, name + "=") == 0)
+                return pair.substr(name.size() + 1);
+            at = end + 1;
+        }
+        return std::string();
     }
 
     void Install(httplib::Server& http, const int* port) {
+        http.set_default_headers({{"Cache-Control", "no-store"},
+                                  {"X-Content-Type-Options", "nosniff"},
+                                  {"Referrer-Policy", "no-referrer"},
+                                  {"Cross-Origin-Resource-Policy", "same-origin"}});
         http.set_pre_routing_handler(
             [this, port](const httplib::Request& req, httplib::Response& res) {
-                res.set_header("Cache-Control", "no-store");
-                res.set_header("X-Content-Type-Options", "nosniff");
-                res.set_header("Referrer-Policy", "no-referrer");
-                if (Allowed(req, *port)) return httplib::Server::HandlerResponse::Unhandled;
-                res.status = 403;
-                res.set_content("{\"error\": \"forbidden\"}\n", "application/json");
+                const std::string refusal = Refusal(req, *port);
+                if (refusal.empty()) return httplib::Server::HandlerResponse::Unhandled;
+                res.status = refusal == "forbidden" ? 403 : 415;
+                res.set_content(Json{{"error", refusal}}.dump() + "\n", "application/json");
                 return httplib::Server::HandlerResponse::Handled;
             });
-        http.Get("/", [this](const httplib::Request&, httplib::Response& res) {
+        http.Get("/", [this, port](const httplib::Request&, httplib::Response& res) {
             res.set_header("Content-Security-Policy",
                            "default-src 'none'; script-src 'nonce-" + nonce_ +
                                "'; style-src 'nonce-" + nonce_ +
                                "'; connect-src 'self'; img-src data:; base-uri 'none'; "
                                "form-action 'none'; frame-ancestors 'none'");
+            // The page's later requests carry the token as this cookie, which
+            // its script cannot read and no other site's page sends.
+            res.set_header("Set-Cookie", CookieName(*port) + "=" + token_ +
+                                             "; Path=/; HttpOnly; SameSite=Strict");
             res.set_content(serve::RenderServePage(token_, nonce_), "text/html; charset=utf-8");
         });
         auto json = [](httplib::Response& res, int status, const Json& doc) {
@@ -376,7 +508,10 @@ public:
         };
         http.Get("/api/run", [this, json](const httplib::Request&, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex_);
-            json(res, 200, Documents(true, false, false)["run"]);
+            NoteDiskChanges();
+            Json docs = Documents(true, false, false);
+            if (docs["run"].is_object()) docs["run"]["changed_on_disk"] = docs["changed_on_disk"];
+            json(res, 200, docs["run"]);
         });
         http.Get("/api/lint", [this, json](const httplib::Request&, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -384,10 +519,14 @@ public:
         });
         http.Get("/api/diff", [this, json](const httplib::Request&, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex_);
-            json(res, 200, Documents(false, false, true)["diff"]);
+            NoteDiskChanges();
+            Json docs = Documents(false, false, true);
+            if (docs["diff"].is_object()) docs["diff"]["changed_on_disk"] = docs["changed_on_disk"];
+            json(res, 200, docs["diff"]);
         });
         http.Get("/api/pending", [this, json](const httplib::Request&, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex_);
+            NoteDiskChanges();
             json(res, 200, PendingJson());
         });
         http.Post("/api/set", [this, json](const httplib::Request& req, httplib::Response& res) {
@@ -396,10 +535,16 @@ public:
             const int status = Set(req.body, &answer);
             json(res, status, answer);
         });
-        http.Post("/api/save", [this, json](const httplib::Request&, httplib::Response& res) {
+        http.Post("/api/save", [this, json](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex_);
             Json answer;
-            const int status = Save(&answer);
+            const int status = Save(req.body, &answer);
+            json(res, status, answer);
+        });
+        http.Post("/api/take", [this, json](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Json answer;
+            const int status = Take(req.body, &answer);
             json(res, status, answer);
         });
         http.Post("/api/revert", [this, json](const httplib::Request&, httplib::Response& res) {
@@ -411,20 +556,11 @@ public:
     }
 
 private:
-    // The library's edit of a board path under root: text kept, trailer
-    // refreshed, under the writer's lock.
-    bool SetIn(const std::string& root, const std::string& file, const std::string& key,
-               const std::string& value) {
-        session_.SetBoardRoot(root);
-        std::string p = file, k = key, v = value;
-        return SystemInfo::GetInstance()->IniSetStr(&p[0], &k[0], &v[0]) == 1;
-    }
-
     std::mutex mutex_;  // one request at a time changes or runs the working copy
-    Session& session_;
-    WorkingCopy* copy_;
+    serve::WorkingCopy* copy_;
     std::string tool_;
     std::string token_, nonce_;
+    Json changed_ = Json::array();  // the last NoteDiskChanges
 };
 
 int ServeMain(Session& session, std::vector<std::string>& args) {
@@ -451,12 +587,14 @@ int ServeMain(Session& session, std::vector<std::string>& args) {
     if (real.empty() || real == "/")
         return UsageError(kServeCommand, "--root must name a board tree other than /");
 
-    // SIGINT and SIGTERM are taken by one thread, which stops the server;
-    // blocked before any thread starts so that every thread inherits the mask.
+    // SIGINT, SIGTERM and SIGHUP (the terminal closed) are taken by one
+    // thread, which stops the server; blocked before any thread starts so
+    // that every thread inherits the mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
@@ -465,18 +603,27 @@ int ServeMain(Session& session, std::vector<std::string>& args) {
         std::fprintf(stderr, "systeminfo serve: the system's random source gives nothing\n");
         return kFatalOrUsage;
     }
-    session.SendLibraryOutputToStderr();
-    WorkingCopy copy(real, root);
-    if (!copy.MakeWork(&error)) {
+    serve::TreeLock treeLock;
+    long holder = 0;
+    if (!treeLock.Take(real, &holder, &error)) {
         std::fprintf(stderr, "systeminfo serve: %s\n", error.c_str());
         return kFatalOrUsage;
     }
-    Server server(session, &copy, tool, token, nonce);
-    httplib::Server http;
+    for (const std::string& stale : serve::RemoveStaleCopies(serve::TempDir()))
+        std::fprintf(stderr, "systeminfo serve: removed %s, left by a server that is gone\n",
+                     stale.c_str());
+    session.SendLibraryOutputToStderr();
+    serve::WorkingCopy copy(real, root);
+    if (!copy.Open(&error)) {
+        std::fprintf(stderr, "systeminfo serve: %s\n", error.c_str());
+        return kFatalOrUsage;
+    }
+    Server server(&copy, tool, token, nonce);
+    serve::ClientLimits limits;
+    limits.requestBytes = kMaxBody + 64 * 1024;
+    serve::GuardedServer http(limits);
     http.set_payload_max_length(kMaxBody);
     http.set_keep_alive_max_count(20);
-    http.set_keep_alive_timeout(2);
-    http.new_task_queue = [] { return new httplib::ThreadPool(4); };
     int bound = port;
     server.Install(http, &bound);
     if (port == 0) {
@@ -484,6 +631,7 @@ int ServeMain(Session& session, std::vector<std::string>& args) {
     } else if (!http.bind_to_port("127.0.0.1", port)) {
         bound = -1;
     }
+    http.WidenAcceptQueue();
     if (bound <= 0) {
         std::fprintf(stderr, "systeminfo serve: cannot listen on 127.0.0.1:%d\n", port);
         return kFatalOrUsage;
@@ -499,7 +647,10 @@ int ServeMain(Session& session, std::vector<std::string>& args) {
     http.listen_after_bind();
     // listen ends only by stop(), from the signal thread.
     stopper.join();
-    copy.RemoveWork();
+    for (const serve::Edit& e : copy.Pending())
+        std::fprintf(stderr, "systeminfo serve: not saved: %s %s = %s\n", e.file.c_str(),
+                     e.key.c_str(), e.value.c_str());
+    copy.Remove();
     std::fprintf(stderr, "systeminfo serve: stopped; the working copy is removed\n");
     return kOk;
 }
@@ -515,10 +666,15 @@ const Command kServeCommand = {
     "an edit (a dragged point, a typed value) goes to the working copy, and the\n"
     "configuration, lint and the difference from the saved tree are run again.\n"
     "Save writes the pending edits into the tree (text kept, trailer refreshed)\n"
-    "and runs the start-up check on it; Revert drops them. JSON API: GET\n"
-    "/api/run, /api/lint, /api/diff, /api/pending; POST /api/set with\n"
-    "{\"file\": \"/config/...\", \"key\": \"section:key\", \"value\": \"...\"},\n"
-    "/api/save, /api/revert. Token as ?token= or header X-Token. Ctrl-C ends it\n"
-    "and removes the working copy.\n"};
+    "and runs the start-up check on it; it refuses when a file it would write\n"
+    "changed on disk since it was copied (take the disk's version first), and,\n"
+    "unless forced, when the configuration is fatal or the check would repair a\n"
+    "file. Revert drops the edits. One server per tree (a lock in its top\n"
+    "folder). JSON API: GET /api/run, /api/lint, /api/diff, /api/pending; POST\n"
+    "(application/json) /api/set with {\"file\": \"/config/...\", \"key\":\n"
+    "\"section:key\", \"value\": \"...\"}, /api/save [{\"force\": true}],\n"
+    "/api/take [{\"file\": ...}], /api/revert. Token as header X-Token (or\n"
+    "?token= for a GET). Ctrl-C, SIGTERM or SIGHUP ends it and removes the\n"
+    "working copy.\n"};
 
 }  // namespace tool

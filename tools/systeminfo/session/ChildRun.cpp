@@ -63,6 +63,9 @@ bool Spawn(const std::string& tool, const std::vector<std::string>& args, pid_t*
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
+    // Only stdin, stdout and stderr: not a server's sockets, lock or the
+    // output files of the children started beside this one.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     const int rc = emulated ? posix_spawnp(pid, cargv[0], &actions, nullptr, cargv.data(), environ)
                             : posix_spawn(pid, cargv[0], &actions, nullptr, cargv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
