@@ -197,28 +197,45 @@ TEST_F(ServeTest, RefusesEditsOutsideTheTreeMissingKeysAndMalformedBodies) {
     EXPECT_TRUE(Get("/api/pending").empty());
 }
 
-TEST_F(ServeTest, PageShowsACutValueAfterATypedEdit) {
+TEST_F(ServeTest, PageShowsACutValueAndRefusesOneAtTheInput) {
     const std::string chromium = testsupport::FindChromium();
     if (chromium.empty()) GTEST_SKIP() << "no Chromium";
+    // A value too wide for its member, written through the API (which takes
+    // what the file may hold); the page's input refuses the same.
+    Post("/api/set", {{"file", "/config/model/Customer_KR55.ini"},
+                      {"key", "MISC_PQ_NR_CFG:LOW2MID_THR"},
+                      {"value", "70000"}});
     BoardTree profile;
-    // Waits (bounded) for the first render, types a value too wide for the
-    // member, waits for the next render and reports what the page shows.
     const std::string script = R"JS((async () => {
   const root = document.documentElement;
   const until = Date.now() + 75000;  // under the helper's patience
   const wait = async (cond) => { while (!cond() && Date.now() < until) await new Promise(r => setTimeout(r, 50)); return cond(); };
   if (!await wait(() => Number(root.dataset.updates || 0) >= 1)) return { error: 'no first render' };
-  const input = document.querySelector('fieldset[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"] input[data-member="LOW2MID_THR"]');
-  if (!input) return { error: 'no field' };
-  const before = Number(root.dataset.updates);
-  input.value = '70000';
-  input.dispatchEvent(new Event('change'));
-  if (!await wait(() => Number(root.dataset.updates) > before)) return { error: 'no update' };
-  const cell = document.querySelector('fieldset[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"] td[data-member="LOW2MID_THR"]');
-  return { received: cell.textContent, cut: cell.className === 'cut',
+  const q = s => document.querySelector('fieldset[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"] ' + s);
+  const cell = q('td[data-member="LOW2MID_THR"]');
+  if (!cell) return { error: 'no field' };
+  const shown = { received: cell.textContent, cut: cell.className === 'cut',
            warnings: [...document.querySelectorAll('#findings li.warning')].map(e => e.textContent),
            differences: [...document.querySelectorAll('#differences li')].map(e => e.textContent),
-           plots: document.querySelectorAll('svg.plot').length };
+           plots: document.querySelectorAll('svg.plot').length,
+           url: location.href };
+  const before = Number(root.dataset.updates);
+  q('input[data-member="LOW2MID_THR"]').value = '65536';
+  q('input[data-member="LOW2MID_THR"]').dispatchEvent(new Event('change'));
+  await new Promise(r => setTimeout(r, 300));
+  const input = q('input[data-member="LOW2MID_THR"]');
+  const refused = { inplace: (input.parentNode.querySelector('.inplace') || {}).textContent,
+                    value: input.value, bad: input.classList.contains('bad'),
+                    status: document.getElementById('status').textContent,
+                    statusBad: document.getElementById('status').className === 'bad',
+                    pending: state.pending.length, label: input.getAttribute('aria-label') };
+  input.value = '40';
+  input.dispatchEvent(new Event('change'));
+  if (!await wait(() => Number(root.dataset.updates) > before + 1)) return { error: 'no update after 40' };
+  return { shown, refused, after: { status: document.getElementById('status').textContent,
+           statusBad: document.getElementById('status').className === 'bad',
+           inplace: document.querySelectorAll('.inplace').length,
+           received: q('td[data-member="LOW2MID_THR"]').textContent } };
 })())JS";
     const testsupport::LoadedPage page =
         testsupport::LoadPage(chromium, profile.Root(), url_, script);
@@ -226,16 +243,33 @@ TEST_F(ServeTest, PageShowsACutValueAfterATypedEdit) {
     EXPECT_TRUE(page.errors.empty()) << ::testing::PrintToString(page.errors);
     for (const std::string& r : page.requests)
         EXPECT_EQ(r.compare(0, 17, "http://127.0.0.1:"), 0) << "request elsewhere: " << r;
-    ASSERT_FALSE(page.evaluated.contains("error")) << page.evaluated.dump();
-    EXPECT_TRUE(page.evaluated["cut"].get<bool>()) << page.evaluated.dump();
-    EXPECT_NE(page.evaluated["received"].get<std::string>().find("cut from 70000"),
-              std::string::npos);
+    const json& e = page.evaluated;
+    ASSERT_FALSE(e.contains("error")) << e.dump();
+    const json& shown = e["shown"];
+    EXPECT_TRUE(shown["cut"].get<bool>()) << shown.dump();
+    EXPECT_NE(shown["received"].get<std::string>().find("cut from 70000"), std::string::npos);
     bool warned = false;
-    for (const json& w : page.evaluated["warnings"])
+    for (const json& w : shown["warnings"])
         warned = warned || w.get<std::string>().find("LOW2MID_THR") != std::string::npos;
-    EXPECT_TRUE(warned) << page.evaluated["warnings"].dump();
-    EXPECT_FALSE(page.evaluated["differences"].empty());
-    EXPECT_GE(page.evaluated["plots"].get<int>(), 4);
+    EXPECT_TRUE(warned) << shown["warnings"].dump();
+    EXPECT_FALSE(shown["differences"].empty());
+    EXPECT_GE(shown["plots"].get<int>(), 4);
+    EXPECT_EQ(shown["url"].get<std::string>().find("token"), std::string::npos) << shown["url"];
+    // Refused at the input, in place and in the status line, the typed
+    // value kept and nothing sent.
+    const json& refused = e["refused"];
+    EXPECT_NE(refused["inplace"].get<std::string>().find("0 to 65535"), std::string::npos)
+        << refused.dump();
+    EXPECT_EQ(refused["status"], refused["inplace"]);
+    EXPECT_TRUE(refused["statusBad"].get<bool>());
+    EXPECT_TRUE(refused["bad"].get<bool>());
+    EXPECT_EQ(refused["value"], "65536");
+    EXPECT_EQ(refused["pending"], 1);
+    EXPECT_NE(refused["label"].get<std::string>().find("LOW2MID_THR"), std::string::npos);
+    // The next success clears it.
+    EXPECT_FALSE(e["after"]["statusBad"].get<bool>()) << e["after"].dump();
+    EXPECT_EQ(e["after"]["inplace"], 0);
+    EXPECT_EQ(e["after"]["received"], "40");
 }
 
 // The items of a list as written ("{0, 3, 5}"), each trimmed.
@@ -277,8 +311,8 @@ TEST_F(ServeTest, PageDragsACurvePointAndSavesIt) {
   if (!circle) return { error: 'no point 50 to drag' };
   const svg = circle.ownerSVGElement;
   const old = Number(box().querySelector('input[data-index="50"]').value);
-  const c = circle.getBoundingClientRect(), r = svg.getBoundingClientRect();
-  const x = c.left + c.width / 2, y = r.top + 60;
+  const c = circle.getBoundingClientRect();
+  const x = c.left + c.width / 2, y = new DOMPoint(0, 60).matrixTransform(svg.getScreenCTM()).y;
   const ev = (type, target, cy) => target.dispatchEvent(new PointerEvent(type,
     { bubbles: true, cancelable: true, pointerId: 1, pointerType: 'mouse', isPrimary: true,
       clientX: x, clientY: cy, buttons: type === 'pointerup' ? 0 : 1 }));
@@ -309,7 +343,7 @@ TEST_F(ServeTest, PageDragsACurvePointAndSavesIt) {
         EXPECT_EQ(r.compare(0, 17, "http://127.0.0.1:"), 0) << "request elsewhere: " << r;
     const json& e = page.evaluated;
     ASSERT_FALSE(e.contains("error")) << e.dump();
-    // 60 px below the plot's top of 24 px, on a 206 px axis up to 255.
+    // At 60 in the plot's units, 36 below its top of 24, on a 206 high axis up to 255.
     const int dragged = static_cast<int>(std::lround((260 - 30 - 60) / 206.0 * 255));
     EXPECT_NE(e["old"], dragged);
     EXPECT_EQ(e["shown"], dragged) << e.dump();

@@ -172,14 +172,14 @@ TEST_F(ServeTest, EndsOnSighupAndRemovesCopiesWhoseServerIsGone) {
 }
 
 TEST_F(ServeTest, ChildrenStartWithOnlyStdinStdoutAndStderr) {
-    // The children's emulator hook, here a script that lists the descriptors
-    // each child is started with, then runs it.
+    // The children's emulator hook, here a script that becomes a listing of
+    // the descriptors each child is started with (exec: the shell's own are
+    // closed or kept apart, and nothing is saved for a redirection).
     const std::string script = tmp_ + "/fds.sh", logs = tmp_ + "/fds";
     std::filesystem::create_directory(logs);
     {
         std::ofstream out(script);
-        // Through a pipe, so that the shell itself redirects nothing.
-        out << "#!/bin/sh\nls -l /proc/$$/fd | cat > '" << logs << "'/$$\nexec \"$@\"\n";
+        out << "#!/bin/sh\nexec ls -l /proc/self/fd > '" << logs << "'/$$\n";
     }
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     Stop();
@@ -197,8 +197,9 @@ TEST_F(ServeTest, ChildrenStartWithOnlyStdinStdoutAndStderr) {
         }
         ASSERT_EQ(open.count(1), 1u) << log.path();
         for (const auto& [fd, target] : open)
-            if (fd > 2) {
-                EXPECT_EQ(target, script) << "a child inherits " << fd << " -> " << target;
+            if (fd > 2) {  // ls's own, reading the listing's folder, aside
+                EXPECT_EQ(target.compare(0, 6, "/proc/"), 0)
+                    << "a child inherits " << fd << " -> " << target;
             }
     }
     EXPECT_GE(children, 3);

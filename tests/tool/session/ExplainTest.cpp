@@ -44,7 +44,8 @@ TEST_F(ToolTest, RunExplainNamesTheSourceOfEachMember) {
                                               {"line", widthLine},
                                               {"key", "panel:m_wPanelWidth"},
                                               {"written", "70000"},
-                                              {"width", 16}}));
+                                              {"width", 16},
+                                              {"bits", 16}}));
     EXPECT_EQ(sources["m_pPanelName"]["written"], (*call)["args"][0]["m_pPanelName"]);
     ASSERT_TRUE(sources["m_bPanelDither"].contains("default")) << sources["m_bPanelDither"];
     EXPECT_NE(sources["m_bPanelDither"]["default"].get<std::string>().find(

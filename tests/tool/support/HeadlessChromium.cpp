@@ -251,7 +251,7 @@ std::string FindChromium() {
 }
 
 LoadedPage LoadPage(const std::string& chromium, const std::string& profileDir,
-                    const std::string& url, const std::string& expression) {
+                    const std::string& url, const std::string& expression, int viewportWidth) {
     LoadedPage page;
     Browser browser(chromium, profileDir, page, url);
     if (!browser.Started()) return page;
@@ -265,6 +265,15 @@ LoadedPage LoadPage(const std::string& chromium, const std::string& profileDir,
     for (const char* domain : {"Page.enable", "Runtime.enable", "Log.enable", "Network.enable"})
         if (browser.Send(domain, Json::object(), session).is_null()) return page;
 
+    if (viewportWidth > 0 && browser
+                                 .Send("Emulation.setDeviceMetricsOverride",
+                                       {{"width", viewportWidth},
+                                        {"height", 900},
+                                        {"deviceScaleFactor", 1},
+                                        {"mobile", false}},
+                                       session)
+                                 .is_null())
+        return page;
     const Json nav = browser.Send("Page.navigate", {{"url", url}}, session);
     if (nav.is_null()) return page;
     if (nav.contains("errorText")) {

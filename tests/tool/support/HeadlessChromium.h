@@ -26,8 +26,9 @@ struct LoadedPage {
 
 // Opens url in a fresh profile under profileDir, waits for the load event,
 // evaluates expression (its result must be JSON-serialisable), takes a
-// full-page screenshot and closes the browser.
+// full-page screenshot and closes the browser. viewportWidth > 0: the page
+// laid out that many CSS pixels wide instead of the window's 1240.
 LoadedPage LoadPage(const std::string& chromium, const std::string& profileDir,
-                    const std::string& url, const std::string& expression);
+                    const std::string& url, const std::string& expression, int viewportWidth = 0);
 
 }  // namespace testsupport

@@ -61,7 +61,9 @@ const Command kRunCommand = {
     "written text it came from (and the member's bits where the value was cut), or\n"
     "the default or fallback the step took and why; with --json, each call gets\n"
     "\"sources\": per argument, null or {member: {\"file\", \"line\", \"key\",\n"
-    "\"written\"[, \"width\"]} | {\"default\": why} | {\"fallback\": why} | null}.\n"
+    "\"written\"[, \"bits\"][, \"width\"]} | {\"default\": why} | {\"fallback\": why} |\n"
+    "null}: \"bits\", the member's, where the step notes them; \"width\" too when\n"
+    "the value written does not fit them.\n"
     "A member takes the source of the last key of its name read before the call.\n",
     kReadOnly};
 

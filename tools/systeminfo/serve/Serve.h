@@ -18,9 +18,10 @@ constexpr char kSummary[] = "edit a board tree in the browser and see what the S
 // started it: the program its configurations run in.
 constexpr char kToolVariable[] = "SYSTEMINFO_SERVE_TOOL";
 
-// The page. Its requests carry token; its script and style carry nonce, the
-// only ones the page's Content-Security-Policy lets run.
-std::string RenderServePage(const std::string& token, const std::string& nonce);
+// The page. Its script and style carry nonce, the only ones the page's
+// Content-Security-Policy lets run; its requests carry the token as the
+// cookie its answer sets.
+std::string RenderServePage(const std::string& nonce);
 
 }  // namespace serve
 }  // namespace tool

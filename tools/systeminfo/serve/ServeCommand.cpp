@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -420,6 +421,39 @@ public:
         return 200;
     }
 
+    // One pending edit ({"file": ..., "key": ...}) undone: the key takes
+    // again, in the working copy, the text it had before the edit.
+    int Undo(const std::string& body, Json* answer) {
+        Json req = Json::parse(body, nullptr, false);
+        if (!req.is_object() || !req.contains("file") || !req["file"].is_string() ||
+            !req.contains("key") || !req["key"].is_string()) {
+            *answer = Json{{"error", "the body must be {\"file\": ..., \"key\": ...}"}};
+            return 400;
+        }
+        std::string why;
+        const std::string inTree = ConfinedFile(copy_->Root(), req["file"], &why);
+        const std::string file =
+            inTree.empty() ? std::string() : inTree.substr(copy_->Root().size());
+        const std::string key = req["key"];
+        auto& pending = copy_->Pending();
+        auto it = std::find_if(pending.begin(), pending.end(), [&](const serve::Edit& e) {
+            return e.file == file && Lower(e.key) == Lower(key);
+        });
+        if (it == pending.end()) {
+            *answer = Json{
+                {"error", "no pending edit of " + key + " in " + req["file"].get<std::string>()}};
+            return 400;
+        }
+        if (!it->base || !serve::EditIn(copy_->Work(), file, it->key, *it->base)) {
+            *answer = Json{{"error", "cannot put back " + key + " as it was in " + file}};
+            return 500;
+        }
+        pending.erase(it);
+        NoteDiskChanges();
+        *answer = Documents(true, true, true);
+        return 200;
+    }
+
     int Revert(Json* answer) {
         std::string error;
         if (!copy_->Recopy(&error)) {
@@ -500,7 +534,7 @@ public:
             // its script cannot read and no other site's page sends.
             res.set_header("Set-Cookie", CookieName(*port) + "=" + token_ +
                                              "; Path=/; HttpOnly; SameSite=Strict");
-            res.set_content(serve::RenderServePage(token_, nonce_), "text/html; charset=utf-8");
+            res.set_content(serve::RenderServePage(nonce_), "text/html; charset=utf-8");
         });
         auto json = [](httplib::Response& res, int status, const Json& doc) {
             res.status = status;
@@ -546,6 +580,16 @@ public:
             Json answer;
             const int status = Take(req.body, &answer);
             json(res, status, answer);
+        });
+        http.Post("/api/undo", [this, json](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Json answer;
+            const int status = Undo(req.body, &answer);
+            json(res, status, answer);
+        });
+        // Whether the server answers at all, never waiting on a run.
+        http.Get("/api/alive", [json](const httplib::Request&, httplib::Response& res) {
+            json(res, 200, Json{{"alive", true}});
         });
         http.Post("/api/revert", [this, json](const httplib::Request&, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -673,8 +717,8 @@ const Command kServeCommand = {
     "folder). JSON API: GET /api/run, /api/lint, /api/diff, /api/pending; POST\n"
     "(application/json) /api/set with {\"file\": \"/config/...\", \"key\":\n"
     "\"section:key\", \"value\": \"...\"}, /api/save [{\"force\": true}],\n"
-    "/api/take [{\"file\": ...}], /api/revert. Token as header X-Token (or\n"
-    "?token= for a GET). Ctrl-C, SIGTERM or SIGHUP ends it and removes the\n"
-    "working copy.\n"};
+    "/api/take [{\"file\": ...}], /api/undo {\"file\": ..., \"key\": ...},\n"
+    "/api/revert; GET /api/alive. Token as header X-Token (or ?token= for a\n"
+    "GET). Ctrl-C, SIGTERM or SIGHUP ends it and removes the working copy.\n"};
 
 }  // namespace tool

@@ -20,10 +20,9 @@ void ReplaceOnce(std::string& page, const std::string& what, const std::string& 
 
 }  // namespace
 
-std::string RenderServePage(const std::string& token, const std::string& nonce) {
-    // token and nonce are hexadecimal: nothing in them needs escaping.
+std::string RenderServePage(const std::string& nonce) {
+    // The nonce is hexadecimal: nothing in it needs escaping.
     std::string page = page::kIndexHtml;
-    ReplaceOnce(page, "<html lang=\"en\">", "<html lang=\"en\" data-token=\"" + token + "\">");
     ReplaceOnce(page, "<link rel=\"stylesheet\" href=\"style.css\">",
                 "<style nonce=\"" + nonce + "\">\n" + page::kStyleCss + "</style>");
     ReplaceOnce(page, "<script src=\"app.js\"></script>",

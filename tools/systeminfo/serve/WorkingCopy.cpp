@@ -219,6 +219,7 @@ bool WorkingCopy::Take(const std::string& file, TakeResult* result, std::string*
         // The tree left the key as it was (or took the same value): the edit
         // still says what the user meant.
         if (disk && (disk == e.base || *disk == e.value) && EditIn(work_, file, e.key, e.value)) {
+            e.base = disk;  // what an undo puts back now
             result->reapplied.push_back(e);
             kept.push_back(std::move(e));
         } else {

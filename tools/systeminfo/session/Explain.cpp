@@ -36,6 +36,11 @@ Json Source(const WatchedRead& r) {
     if (r.found) {
         Json s = {{"file", r.file}, {"line", r.line}, {"key", r.key}, {"written", r.value}};
         if (const int bits = CutWidth(r)) s["width"] = bits;
+        // The member's bits wherever the step noted them, so that an editor
+        // can keep a value within them.
+        if (r.kind != ini::Kind::kString && r.kind != ini::Kind::kBool && r.width > 0 &&
+            r.width < 8)
+            s["bits"] = static_cast<int>(8 * r.width);
         return s;
     }
     const std::string where = r.key + " is missing in " + r.file;

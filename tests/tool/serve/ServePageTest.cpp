@@ -1,0 +1,220 @@
+// The serve page in headless Chromium: errors that stay shown, a fatal
+// edit that stays editable, dragging in plot units at two widths, and
+// points moved by keyboard. Every wait is bounded.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "BoardTree.h"
+#include "HeadlessChromium.h"
+#include "ServeServer.h"
+
+namespace {
+
+using namespace servetest;
+
+// The page's script run after its first render, with wait(cond) bounded
+// under the browser helper's patience.
+std::string AfterFirstRender(const std::string& body) {
+    return R"JS((async () => {
+  const root = document.documentElement;
+  const until = Date.now() + 75000;
+  const wait = async (cond) => { while (!cond() && Date.now() < until) await new Promise(r => setTimeout(r, 50)); return cond(); };
+  const updates = () => Number(root.dataset.updates || 0);
+  const status = () => ({ text: document.getElementById('status').textContent,
+                          bad: document.getElementById('status').className === 'bad' });
+  if (!await wait(() => updates() >= 1)) return { error: 'no first render' };
+)JS" + body +
+           "\n})()";
+}
+
+class ServePageTest : public ServeTest {
+protected:
+    void SetUp() override {
+        ServeTest::SetUp();
+        if (IsSkipped()) return;
+        chromium_ = testsupport::FindChromium();
+        if (chromium_.empty()) GTEST_SKIP() << "no Chromium";
+    }
+    // expected: the browser's own error lines this test causes (a refused
+    // request, aborted heartbeats), each named by a part of its text.
+    json Evaluate(const std::string& body, int width = 0,
+                  const std::vector<std::string>& expected = {}) {
+        BoardTree profile;
+        const testsupport::LoadedPage page =
+            testsupport::LoadPage(chromium_, profile.Root(), url_, AfterFirstRender(body), width);
+        EXPECT_TRUE(page.loaded) << page.failure;
+        for (const std::string& error : page.errors) {
+            bool known = false;
+            for (const std::string& part : expected)
+                known = known || error.find(part) != std::string::npos;
+            EXPECT_TRUE(known) << error;
+        }
+        for (const std::string& r : page.requests)
+            EXPECT_EQ(r.compare(0, 17, "http://127.0.0.1:"), 0) << "request elsewhere: " << r;
+        EXPECT_FALSE(page.evaluated.contains("error")) << page.evaluated.dump();
+        return page.evaluated;
+    }
+    std::string chromium_;
+};
+
+TEST_F(ServePageTest, AFatalEditKeepsTheLastGoodRunEditableUntilUndone) {
+    const json e = Evaluate(R"JS(
+  const plots = document.querySelectorAll('svg.plot').length;
+  const records = document.querySelectorAll('#records fieldset').length;
+  let before = updates();
+  setValue('/config/sys.ini', 'model:gModelName', '/config/model/none.ini');
+  if (!await wait(() => updates() > before && state.pending.length === 1)) return { error: 'no fatal run' };
+  const fatal = { status: status(), stale: !document.getElementById('stale').hidden,
+                  staleText: document.getElementById('stale').textContent,
+                  plots: document.querySelectorAll('svg.plot').length,
+                  records: document.querySelectorAll('#records fieldset').length,
+                  inputs: document.querySelectorAll('#records input:not([disabled])').length };
+  // Another edit is still taken while the configuration stops.
+  const input = document.querySelector('fieldset[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"] input[data-member="LOW2MID_THR"]');
+  before = updates();
+  input.value = '31';
+  input.dispatchEvent(new Event('change'));
+  if (!await wait(() => updates() > before && state.pending.length === 2)) return { error: 'no second edit' };
+  const undo = document.querySelector('#pending button.undo[data-key="model:gModelName"]');
+  if (!undo) return { error: 'no undo for the fatal edit' };
+  before = updates();
+  undo.click();
+  if (!await wait(() => updates() > before && state.pending.length === 1)) return { error: 'no undo' };
+  return { plots, records, fatal, after: { status: status(), stale: !document.getElementById('stale').hidden,
+           pending: state.pending.map(p => p.key), run: state.run.status } };
+)JS");
+    const json& fatal = e["fatal"];
+    EXPECT_TRUE(fatal["status"]["bad"].get<bool>());
+    EXPECT_EQ(fatal["status"]["text"].get<std::string>().find(
+                  "fatal configuration error: /config/sys.ini:18: model:gModelName names "
+                  "/config/model/none.ini, which does not load"),
+              0u)
+        << fatal["status"];
+    EXPECT_TRUE(fatal["stale"].get<bool>());
+    EXPECT_EQ(fatal["plots"], e["plots"]) << "the plots went with the fatal edit";
+    EXPECT_EQ(fatal["records"], e["records"]);
+    EXPECT_GT(fatal["inputs"].get<int>(), 10);
+    const json& after = e["after"];
+    EXPECT_EQ(after["run"], "ok");
+    EXPECT_FALSE(after["stale"].get<bool>());
+    EXPECT_FALSE(after["status"]["bad"].get<bool>()) << after["status"];
+    EXPECT_EQ(after["pending"], json::array({"MISC_PQ_NR_CFG:LOW2MID_THR"}));
+}
+
+TEST_F(ServePageTest, ARefusalShowsUntilTheNextSuccessAndASilentServerWithinSeconds) {
+    // The server stops (SIGSTOP) once the page holds its marker edit, and
+    // goes on after the page is closed.
+    std::atomic<bool> closed{false}, stopped{false};
+    std::thread stopper([&] {
+        for (int i = 0; i < 600 && !closed; ++i) {
+            httplib::Client c("127.0.0.1", port_);
+            c.set_read_timeout(5);
+            auto r = c.Get("/api/pending", Auth());
+            if (r && r->status == 200 && r->body.find("m_bPanelDither") != std::string::npos) {
+                // After the answer to the edit has left.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                kill(pid_, SIGSTOP);
+                stopped = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const json e = Evaluate(R"JS(
+  let before = updates();
+  await setValue('/config/panel/PNL_KR55_1920x1080.ini', 'panel:noSuchKey', '1');
+  const refused = status();
+  await new Promise(r => setTimeout(r, 2500));  // a heartbeat or so later
+  const still = status();
+  before = updates();
+  setValue('/config/panel/PNL_KR55_1920x1080.ini', 'panel:m_bPanelDither', '0');
+  if (!await wait(() => updates() > before)) return { error: 'no answer to the edit' };
+  const ok = status();
+  const since = Date.now();
+  if (!await wait(() => status().text.includes('does not answer'))) return { error: 'the silence never shown' };
+  return { refused, still, ok, silent: status(), seconds: (Date.now() - since) / 1000 };
+)JS",
+                            0, {"status of 400", "net::ERR_ABORTED"});
+    closed = true;
+    stopper.join();
+    if (stopped) kill(pid_, SIGCONT);
+    EXPECT_TRUE(stopped.load());
+    EXPECT_TRUE(e["refused"]["bad"].get<bool>());
+    EXPECT_NE(e["refused"]["text"].get<std::string>().find("no key panel:noSuchKey"),
+              std::string::npos)
+        << e.dump();
+    EXPECT_EQ(e["still"], e["refused"]) << "the refusal went away by itself";
+    EXPECT_FALSE(e["ok"]["bad"].get<bool>()) << e["ok"];
+    EXPECT_TRUE(e["silent"]["bad"].get<bool>());
+    EXPECT_LT(e["seconds"].get<double>(), 10.0);
+    EXPECT_EQ(Get("/api/pending").size(), 1u) << "the server did not go on";
+}
+
+TEST_F(ServePageTest, DraggingStoresThePlotValueAtAnyWidth) {
+    for (const int width : {480, 1280}) {
+        SCOPED_TRACE(width);
+        Post("/api/revert", json::object());
+        // Point 50 of the first editable picture-mode curve dropped where
+        // the plot's own units say 192.
+        const json e = Evaluate(R"JS(
+  const box = () => document.querySelector('div[data-plot="picture-mode"]');
+  const circle = box() && box().querySelector('circle.point[data-index="50"]');
+  if (!circle) return { error: 'no point 50 to drag' };
+  const plot = circle.ownerSVGElement;
+  const m = plot.getScreenCTM();
+  const at = v => new DOMPoint(0, 260 - 30 - (260 - 24 - 30) * v / 255).matrixTransform(m).y;
+  const c = circle.getBoundingClientRect();
+  const x = c.left + c.width / 2;
+  const ev = (type, target, y) => target.dispatchEvent(new PointerEvent(type,
+    { bubbles: true, cancelable: true, pointerId: 1, pointerType: 'mouse', isPrimary: true,
+      clientX: x, clientY: y, buttons: type === 'pointerup' ? 0 : 1 }));
+  const before = updates();
+  ev('pointerdown', circle, c.top + c.height / 2);
+  ev('pointermove', plot, at(100));
+  ev('pointermove', plot, at(192));
+  ev('pointerup', plot, at(192));
+  if (!await wait(() => updates() > before)) return { error: 'no update after the drag' };
+  const label = box().querySelector('[data-series]').dataset.series;
+  const pm = state.run.calls.filter(k => k.call === 'vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock').pop();
+  return { shown: Number(box().querySelector('input[data-index="50"]').value),
+           received: pm.args[0][label][50], plotWidth: plot.getBoundingClientRect().width };
+)JS",
+                                width);
+        EXPECT_EQ(e["shown"], 192) << e.dump();
+        EXPECT_EQ(e["received"], 192) << e.dump();
+        if (width == 480) {
+            EXPECT_LT(e["plotWidth"].get<double>(), 480.0) << "the plot is not scaled";
+        }
+    }
+}
+
+TEST_F(ServePageTest, ArrowKeysMoveAPointWithOneEditPerPause) {
+    const json e = Evaluate(R"JS(
+  const box = document.querySelector('div[data-plot="picture-mode"]');
+  const circle = box.querySelector('circle.point[data-index="50"]');
+  const old = Number(box.querySelector('input[data-index="50"]').value);
+  circle.focus();
+  const before = updates();
+  for (let i = 0; i < 5; i++)
+    circle.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true, cancelable: true }));
+  if (!await wait(() => updates() > before)) return { error: 'no update after the keys' };
+  await new Promise(r => setTimeout(r, 1000));
+  const label = box.querySelector('[data-series]').dataset.series;
+  const pm = state.run.calls.filter(k => k.call === 'vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock').pop();
+  const focused = document.activeElement;
+  return { old, received: pm.args[0][label][50], runs: updates() - before,
+           focused: focused && focused.dataset ? focused.dataset.focus : null,
+           expected: circle.dataset.focus,
+           unlabelled: [...document.querySelectorAll('input, select')].filter(i => !i.getAttribute('aria-label')).length };
+)JS");
+    EXPECT_EQ(e["received"], e["old"].get<int>() + 5) << e.dump();
+    EXPECT_EQ(e["runs"], 1) << "one edit per pause, not per key";
+    EXPECT_EQ(e["focused"], e["expected"]) << "the focus left the point";
+    EXPECT_EQ(e["unlabelled"], 0);
+}
+
+}  // namespace
