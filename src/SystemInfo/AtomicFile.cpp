@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "BoardRoot.h"
-
 #include "TestSeams.h"
+#include "UniqueFd.h"
 
 namespace files {
 
@@ -35,23 +35,6 @@ bool Interrupted(AtomicWriteStage stage, const std::string& realPath) {
     if (AtomicWriteObserver observer = g_observer.load()) observer(stage, realPath);
     return g_interrupt.load() == stage;
 }
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { Reset(); }
-    void Reset(int f = -1) {
-        if (fd >= 0) close(fd);
-        fd = f;
-    }
-    int Release() {
-        const int f = fd;
-        fd = -1;
-        return f;
-    }
-};
 
 std::string Reason(const std::string& what, const std::string& path, int err) {
     return what + " " + path + ": " + std::strerror(err);
@@ -134,7 +117,7 @@ struct Current {
 
 bool ReadCurrent(int dirFd, const std::string& base, const std::string& path, Current* cur,
                  std::string* error) {
-    Fd f(openat(dirFd, base.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd f(openat(dirFd, base.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (f.fd < 0) {
         if (errno == ENOENT) {
             cur->exists = false;
@@ -284,7 +267,7 @@ Outcome Attempt(int dirFd, const std::string& path, const std::string& base, boo
 
     // Opening for writing decides as "w" would (permissions, a read-only
     // file system), after the change as there, without truncating yet.
-    Fd writable;
+    UniqueFd writable;
     if (cur.exists) {
         writable.Reset(openat(dirFd, base.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (writable.fd < 0) {
@@ -306,7 +289,7 @@ Outcome Attempt(int dirFd, const std::string& path, const std::string& base, boo
         *error = TooLargeReason(path);
         return Outcome::kFailed;
     }
-    Fd temp;
+    UniqueFd temp;
     std::string tempName;
     if (!inPlace) {
         temp.Reset(CreateTemp(dirFd, base, &tempName));
@@ -449,7 +432,7 @@ bool Rewrite(const std::string& realPath, bool mayCreate,
         *error = Reason("cannot open", realPath, errno);
         return false;
     }
-    Fd dirFd(folder.fd);
+    UniqueFd dirFd(folder.fd);
     const std::string& target = folder.shown;
     const std::string& base = folder.name;
     if (!Lock(dirFd.fd, target, error)) return false;
@@ -505,7 +488,7 @@ int RemoveWriterLeftovers(const std::string& realPath) {
     if (g_dryRun.load()) return 0;
     FolderOf folder;
     if (!OpenFolderOf(realPath, &folder)) return 0;
-    Fd dirFd(folder.fd);
+    UniqueFd dirFd(folder.fd);
     std::string error;
     if (!Lock(dirFd.fd, folder.shown, &error)) return 0;
     // Under the lock no writer of this folder is between creating and
@@ -583,7 +566,7 @@ bool ReadRegularFile(const std::string& realPath, size_t maxSize, std::string* b
                      std::string* error) {
     std::string ignored;
     if (error == nullptr) error = &ignored;
-    Fd f(OpenRealPath(realPath, O_RDONLY | O_NONBLOCK));
+    UniqueFd f(OpenRealPath(realPath, O_RDONLY | O_NONBLOCK));
     if (f.fd < 0) {
         *error = Reason("cannot open", realPath, errno);
         return false;

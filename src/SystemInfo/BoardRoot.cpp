@@ -17,6 +17,7 @@
 
 #include "AtomicFile.h"
 #include "TestSeams.h"
+#include "UniqueFd.h"
 
 namespace files {
 
@@ -25,23 +26,6 @@ namespace {
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path
 
 std::atomic<bool> g_noOpenat2{false};
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { Reset(); }
-    void Reset(int f = -1) {
-        if (fd >= 0) close(fd);
-        fd = f;
-    }
-    int Release() {
-        const int f = fd;
-        fd = -1;
-        return f;
-    }
-};
 
 bool Within(const std::string& path, const std::string& root) {
     if (root == "/") return !path.empty() && path[0] == '/';
@@ -212,7 +196,7 @@ public:
                 name_ = ".";
                 continue;
             }
-            Fd fd(openat(dirs_.back(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd fd(openat(dirs_.back(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             if (fd.fd < 0) {
                 if (errno == ENOENT && last) {
                     name_ = part;
@@ -372,7 +356,7 @@ void SplitLast(const std::string& path, std::string* dir, std::string* name) {
 bool OpenFolderByName(const std::string& path, FolderOf* out) {
     std::string dir, name;
     SplitLast(path, &dir, &name);
-    Fd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::string shown = path;
     for (int hops = 0;; ++hops) {
         if (dirFd.fd < 0) return false;
@@ -421,7 +405,7 @@ bool OpenFolderOf(const std::string& realPath, FolderOf* out) {
     // The common case in one call: the folder through openat2, a file in it
     // that is no link.
     if (!name.empty() && name != "." && name != "..") {
-        Fd dirFd(Openat2(root.fd, dir, O_RDONLY | O_DIRECTORY, 0));
+        UniqueFd dirFd(Openat2(root.fd, dir, O_RDONLY | O_DIRECTORY, 0));
         struct stat st;
         if (dirFd.fd >= 0 &&
             (fstatat(dirFd.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? !S_ISLNK(st.st_mode)

@@ -375,6 +375,61 @@ TEST_F(OneWriterTest, LeftoversOfACutAreRemovedByTheNextRewrite) {
               std::vector<std::string>{board.Path("/config/.g.ini.new")});
 }
 
+// Under the dry-run switch every writer entry reads and asks its change as
+// usual, answers as a real write would, and leaves every byte and name as
+// it was: the tool's read-only commands rely on it.
+TEST_F(OneWriterTest, DryRunAsksTheChangeAndWritesNothing) {
+    BoardTree board;
+    const std::string path = board.Write("/config/f.ini", kText);
+    board.Write("/config/.f.ini.tmp-abc123", "a leftover\n");
+    std::vector<std::string> seen;
+    int listened = 0;
+    static int* listenedCount;
+    listenedCount = &listened;
+    files::SetWriteListener([](const std::string&, const std::string&) { ++*listenedCount; });
+    files::SetWriterDryRun(true);
+    std::string error;
+    EXPECT_TRUE(files::RewriteFile(
+        path,
+        [&](const std::string& current, std::string* out) {
+            seen.push_back(current);
+            *out = current + "x = 1\n";
+            return true;
+        },
+        &error))
+        << error;
+    EXPECT_FALSE(files::RewriteFile(
+        path, [](const std::string&, std::string*) { return false; }, &error));
+    EXPECT_EQ(error, "");  // declined, as a real rewrite says it
+    EXPECT_TRUE(files::RewriteOrCreateFile(
+        board.Path("/config/new.ini"),
+        [&](const std::string* current, std::string* out) {
+            seen.push_back(current == nullptr ? "(none)" : *current);
+            *out = kText;
+            return true;
+        },
+        &error));
+    EXPECT_FALSE(files::RewriteFile(
+        board.Path("/config/missing.ini"), [](const std::string&, std::string*) { return true; },
+        &error));
+    EXPECT_TRUE(files::ReplaceFileAtomically(path, "replaced\n"));
+    EXPECT_EQ(files::RemoveWriterLeftovers(path), 0);
+    EXPECT_EQ(si->iniparser_UpdateCS("/config/f.ini"), 1);
+    files::SetWriterDryRun(false);
+    files::SetWriteListener(nullptr);
+
+    EXPECT_EQ(seen, (std::vector<std::string>{kText, "(none)"}));
+    EXPECT_EQ(listened, 0);
+    EXPECT_EQ(board.Read("/config/f.ini"), kText);
+    EXPECT_FALSE(fs::exists(board.Path("/config/new.ini")));
+    EXPECT_EQ(Hidden(board.Path("/config")),
+              std::vector<std::string>{board.Path("/config/.f.ini.tmp-abc123")});
+    // The same calls without the switch write.
+    EXPECT_EQ(si->iniparser_UpdateCS("/config/f.ini"), 1);
+    EXPECT_EQ(board.Read("/config/f.ini"), Signed(kText));
+    EXPECT_TRUE(Hidden(board.Path("/config")).empty());
+}
+
 TEST_F(OneWriterTest, TooLargeAFileIsNeitherReadNorRewritten) {
     BoardTree board;
     const std::string path = board.Write("/config/big.ini", kText);

@@ -150,7 +150,9 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
          "u8KeyCode_1: 9 items for a member of 8: the last 1 are ignored"},
         {model, LineStarting(board.Read(model), "u8KeyCode_2"), "warning", "value",
          "u8KeyCode_2: item 2 (100) does not fit a byte: the SDK receives 0"},
-        {"/Customer/DLC/DLC.ini", 3, "error", "syntax", "syntax error ('no value here')"},
+        {"/Customer/DLC/DLC.ini", 3, "error", "syntax",
+         "syntax error ('no value here'): the whole file does not load; the start-up goes on "
+         "without it"},
         {"/config/pcmode/PcModeTimingTable.ini", LineStarting(pcmodeBefore, "#@CRC"), "error",
          "trailer", "restores /CustomerBackup/pcmode/PcModeTimingTable.ini over this file"},
         {"/CustomerBackup/DLC/DLC.ini", 1, "warning", "backup", "differs from /config/DLC/DLC.ini"},
@@ -206,6 +208,24 @@ TEST_F(LintCommandTest, KeyUnderAnotherSectionIsAWarningNamingTheSectionReadFrom
     EXPECT_EQ(severities, (std::set<std::string>{"note", "warning"}));
     // The missing key's own note gives way to the warning that explains it.
     for (const json& f : all) EXPECT_NE(f["key"], "panel:m_wPanelWidth") << f.dump();
+}
+
+// A signed file that does not parse is damaged: the start-up check puts its
+// good backup back before anything loads it, and the lint says so.
+TEST_F(LintCommandTest, FileThatDoesNotLoadNamesTheBackupRestoredOverIt) {
+    const std::string dlc = "/config/DLC/DLC.ini";
+    Edit(dlc, "[DLC_0]", "[DLC_0]\nno value here");
+    Sign(dlc);
+    const std::string broken = board.Read(dlc);
+    testsupport::SplitCommandResult r = Tool({"lint", "--root", board.Root()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(board.Root() + dlc + ":" +
+                         std::to_string(LineStarting(broken, "no value here")) +
+                         ": error: syntax error ('no value here'): the whole file does not load; "
+                         "the start-up restores it from /CustomerBackup/DLC/DLC.ini first\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(board.Read(dlc), broken);
 }
 
 TEST_F(LintCommandTest, FatalErrorIsTheOneErrorAtTheKeyThatCausesIt) {

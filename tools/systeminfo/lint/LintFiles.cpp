@@ -16,8 +16,17 @@ namespace tool {
 namespace lint {
 namespace {
 
-// What becomes of a file that does not load, from the run.
-std::string LoadConsequence(const std::string& file, const Run& run) {
+// What becomes of a file that does not load, from the run: the start-up
+// check restores a good backup before anything loads it.
+std::string LoadConsequence(const std::string& root, const std::string& file, const Run& run) {
+    const std::string restore = "the start-up would restore " + root + file + " from ";
+    for (const std::string& said : run.wouldRepair) {
+        if (said.compare(0, restore.size(), restore) != 0) continue;
+        std::string backup = said.substr(restore.size());
+        backup = backup.substr(0, backup.find(" ("));
+        if (backup.compare(0, root.size(), root) == 0) backup.erase(0, root.size());
+        return "; the start-up restores it from " + backup + " first";
+    }
     for (size_t i = 0; i < run.loads.size(); ++i) {
         const Load& l = run.loads[i];
         if (l.file != file || l.loaded) continue;
@@ -108,8 +117,9 @@ void CheckFiles(const std::string& userRoot, const Run& run, std::map<std::strin
     for (const std::string& file : IniFilesOfTree(userRoot)) {
         IniText& text = texts[file] = ReadIniText(root + file);
         for (const auto& [line, what] : text.problems)
-            out->push_back({file, line, Severity::kError, "syntax", "",
-                            what + ": the whole file does not load" + LoadConsequence(file, run)});
+            out->push_back(
+                {file, line, Severity::kError, "syntax", "",
+                 what + ": the whole file does not load" + LoadConsequence(root, file, run)});
 
         const bool isBackup = file.compare(0, 16, "/CustomerBackup/") == 0;
         if (isBackup) {
