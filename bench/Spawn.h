@@ -8,6 +8,11 @@ namespace bench {
 
 // Runs argv[0] (a path) with stdout and stderr on /dev/null and waits for
 // it: its exit status, or -1 when it could not start or did not exit.
-int Spawn(const std::vector<std::string>& argv);
+// peakBytes, when given, gets the child's peak resident size, which is at
+// least RssFloor() of the moment it started.
+int Spawn(const std::vector<std::string>& argv, long* peakBytes = nullptr);
+
+// This process's present resident size (-1 when unknown).
+long RssFloor();
 
 }  // namespace bench

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/JsonStream.h"
+#include "cli/JsonText.h"
 
 namespace {
 
@@ -88,6 +89,44 @@ TEST(JsonStreamTest, TextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
         ASSERT_TRUE(parsed.is_string()) << written;
         EXPECT_NE(parsed.get<std::string>().find("\xef\xbf\xbd"), std::string::npos) << written;
     }
+}
+
+// A string that is not UTF-8 keeps its bytes in a "_bytes" sibling: in an
+// object member, in an array (a mirror of it), in a key; the stream writer and
+// JsonText write the same document, which gives every byte back.
+TEST(JsonStreamTest, BytesThatAreNotUtf8GoBesideTheirMember) {
+    const std::string name = "PNL_caf\xe9", odd = "\xff\xfe";
+    sdkstub::Json calls = sdkstub::Json::array();
+    sdkstub::Json record = {{"m_pPanelName", name}, {"ok", "plain"}, {"n", 3}};
+    record["k\xe9y"] = "v";
+    calls.push_back(
+        {{"call", "vapi::Set"}, {"args", {1, name, sdkstub::Json::array({odd, "x"}), record}}});
+    calls.push_back({{"call", "vapi::Other"}, {"args", {"plain"}}});
+
+    const std::string streamed =
+        Written([&](std::FILE* out) { tool::WriteRunDocument(out, calls, nullptr, 0); });
+    EXPECT_EQ(streamed, tool::JsonText(Document(calls, nullptr, 0, nullptr), 2) + "\n");
+    const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(streamed);  // strict UTF-8
+    const auto& call = doc["calls"][0];
+    EXPECT_EQ(call["args"][1], "PNL_caf\xef\xbf\xbd");
+    EXPECT_EQ(call["args_bytes"],
+              nlohmann::ordered_json::parse(R"([null, "504e4c5f636166e9", ["fffe", null], null])"));
+    const auto& r = call["args"][3];
+    EXPECT_EQ(r["m_pPanelName_bytes"], "504e4c5f636166e9");
+    EXPECT_EQ(r["k\xef\xbf\xbdy_key_bytes"], "6be979");
+    EXPECT_FALSE(r.contains("ok_bytes"));
+    EXPECT_FALSE(doc["calls"][1].contains("args_bytes")) << "only where bytes are lost";
+    // The member order: the sibling follows its member.
+    EXPECT_EQ(std::next(r.begin()).key(), "m_pPanelName_bytes");
+
+    // Read back, the bytes come again and the siblings go.
+    nlohmann::ordered_json back = doc;
+    tool::RestoreBytes(back);
+    EXPECT_EQ(back["calls"][0]["args"][1], name);
+    EXPECT_EQ(back["calls"][0]["args"][2][0], odd);
+    EXPECT_EQ(back["calls"][0]["args"][3]["m_pPanelName"], name);
+    EXPECT_FALSE(back["calls"][0].contains("args_bytes"));
+    EXPECT_FALSE(back["calls"][0]["args"][3].contains("m_pPanelName_bytes"));
 }
 
 }  // namespace

@@ -11,8 +11,28 @@ void Indent(std::FILE* out, int depth) {
     for (int i = 0; i < depth; ++i) std::fputs("  ", out);
 }
 
-// Whether s is UTF-8 as RFC 3629 has it (no overlong forms, no surrogates,
-// nothing above U+10FFFF), the text dump() writes without complaint.
+}  // namespace
+
+// Key, then value, then the siblings of bytes that are not UTF-8
+// (cli/JsonText.h has the rule).
+void WriteJsonMember(std::FILE* out, const std::string& key, const sdkstub::Json& v, int depth) {
+    const bool keyOk = IsUtf8(key);
+    const std::string shown = keyOk ? key : Utf8Shown(key);
+    Indent(out, depth);
+    WriteJsonString(out, shown);
+    std::fputs(": ", out);
+    WriteJson(out, v, depth);
+    const sdkstub::Json bytes = BytesOf(v);
+    if (!bytes.is_null()) {
+        std::fputs(",\n", out);
+        WriteJsonMember(out, shown + "_bytes", bytes, depth);
+    }
+    if (!keyOk) {
+        std::fputs(",\n", out);
+        WriteJsonMember(out, shown + "_key_bytes", HexBytes(key), depth);
+    }
+}
+
 bool IsUtf8(const std::string& s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
@@ -46,19 +66,45 @@ bool IsUtf8(const std::string& s) {
     return true;
 }
 
-// One member of an object: key, then value.
-void WriteMember(std::FILE* out, const std::string& key, const sdkstub::Json& v, int depth) {
-    Indent(out, depth);
-    WriteJsonString(out, key);
-    std::fputs(": ", out);
-    WriteJson(out, v, depth);
+std::string HexBytes(const std::string& s) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * s.size());
+    for (const char c : s) {
+        hex += kDigits[static_cast<unsigned char>(c) >> 4];
+        hex += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
 }
 
-}  // namespace
+bool FromHex(const std::string& hex, std::string* bytes) {
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (hex.size() % 2 != 0) return false;
+    bytes->clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = digit(hex[i]), low = digit(hex[i + 1]);
+        if (high < 0 || low < 0) return false;
+        *bytes += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
+
+std::string Utf8Shown(const std::string& s) {
+    if (IsUtf8(s)) return s;
+    // The JSON library's own replacement, so that text and sibling agree.
+    const std::string text =
+        sdkstub::Json(s).dump(-1, ' ', false, sdkstub::Json::error_handler_t::replace);
+    return sdkstub::Json::parse(text).get<std::string>();
+}
 
 void WriteJsonString(std::FILE* out, const std::string& s) {
     if (!IsUtf8(s)) {
-        std::fputs(JsonText(sdkstub::Json(s)).c_str(), out);  // U+FFFD for each bad byte
+        // U+FFFD for each bad byte, as JsonText writes it.
+        std::fputs(
+            sdkstub::Json(s).dump(-1, ' ', false, sdkstub::Json::error_handler_t::replace).c_str(),
+            out);
         return;
     }
     std::fputc('"', out);
@@ -113,7 +159,7 @@ void WriteJson(std::FILE* out, const sdkstub::Json& v, int depth) {
         std::fputs("{\n", out);
         for (auto it = v.begin(); it != v.end(); ++it) {
             if (it != v.begin()) std::fputs(",\n", out);
-            WriteMember(out, it.key(), *it, depth + 1);
+            WriteJsonMember(out, it.key(), *it, depth + 1);
         }
         std::fputc('\n', out);
         Indent(out, depth);
@@ -146,7 +192,7 @@ void WriteJson(std::FILE* out, const sdkstub::Json& v, int depth) {
 void WriteRunDocument(std::FILE* out, const sdkstub::Json& calls, const char* fatalSignature,
                       int fatalLine, const FailingPlace* place, const sdkstub::Json* sources) {
     std::fputs("{\n", out);
-    WriteMember(out, "status", fatalSignature != nullptr ? "fatal" : "ok", 1);
+    WriteJsonMember(out, "status", fatalSignature != nullptr ? "fatal" : "ok", 1);
     std::fputs(",\n", out);
     Indent(out, 1);
     std::fputs("\"calls\": ", out);
@@ -160,10 +206,11 @@ void WriteRunDocument(std::FILE* out, const sdkstub::Json& calls, const char* fa
             Indent(out, 2);
             std::fputs("{\n", out);
             for (auto it = calls[i].begin(); it != calls[i].end(); ++it) {
-                WriteMember(out, it.key(), *it, 3);
+                WriteJsonMember(out, it.key(), *it, 3);
                 std::fputs(",\n", out);
             }
-            WriteMember(out, "sources", i < sources->size() ? (*sources)[i] : sdkstub::Json(), 3);
+            WriteJsonMember(out, "sources", i < sources->size() ? (*sources)[i] : sdkstub::Json(),
+                            3);
             std::fputs("\n    }", out);
         }
         std::fputs("\n  ]", out);
@@ -176,9 +223,9 @@ void WriteRunDocument(std::FILE* out, const sdkstub::Json& calls, const char* fa
             {"file", place != nullptr ? sdkstub::Json(place->file) : sdkstub::Json()},
             {"key", place != nullptr && !place->key.empty() ? sdkstub::Json(place->key)
                                                             : sdkstub::Json()}};
-        WriteMember(out, "fatal", fatal, 1);
+        WriteJsonMember(out, "fatal", fatal, 1);
     } else {
-        WriteMember(out, "fatal", nullptr, 1);
+        WriteJsonMember(out, "fatal", nullptr, 1);
     }
     std::fputs("\n}\n", out);
 }

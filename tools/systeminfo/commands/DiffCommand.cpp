@@ -69,6 +69,7 @@ bool RunBoth(ChildRun& a, ChildRun& b, const BoardAnswers& answers, std::string*
             !d.contains("calls") || !d["calls"].is_array()) {
             runs[i]->doc = nullptr;
         } else {
+            RestoreBytes(runs[i]->doc);  // compared and shown by their own bytes
             StripRoot(runs[i]->doc["calls"], runs[i]->real);
         }
     }

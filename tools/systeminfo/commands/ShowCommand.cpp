@@ -7,7 +7,7 @@
 #include "IniAccess.h"
 #include "IniReader.h"
 #include "cli/CommandLine.h"
-#include "cli/JsonText.h"
+#include "cli/JsonStream.h"
 #include "session/Session.h"
 
 namespace tool {
@@ -47,26 +47,34 @@ int ShowMain(Session& session, std::vector<std::string>& commandLine) {
 
     ini::Reading r;
     dictionary* d = LoadNamed(session, root, args[0], &r);
-    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    // The document is written entry by entry: a tree of it would hold many
+    // times the file.
+    if (json) {
+        std::fputs("{\n", stdout);
+        WriteJsonMember(stdout, "file", args[0], 1);
+        std::fputs(",\n", stdout);
+        WriteJsonMember(stdout, "loaded", d != nullptr, 1);
+        std::fputs(",\n  \"entries\": [", stdout);
+    }
+    bool first = true;
     for (ssize_t i = 0; d != nullptr && i < d->size; ++i) {
         if (d->key[i] == nullptr) continue;
         const int line = r.lines[static_cast<size_t>(i)];
         if (json) {
-            entries.push_back({{"key", d->key[i]},
-                               {"value", d->val[i] != nullptr ? nlohmann::ordered_json(d->val[i])
-                                                              : nlohmann::ordered_json(nullptr)},
-                               {"line", line}});
+            const sdkstub::Json entry = {
+                {"key", d->key[i]},
+                {"value", d->val[i] != nullptr ? sdkstub::Json(d->val[i]) : sdkstub::Json()},
+                {"line", line}};
+            std::fputs(first ? "\n    " : ",\n    ", stdout);
+            WriteJson(stdout, entry, 2);
         } else if (d->val[i] == nullptr) {
             std::printf("%d: [%s]\n", line, d->key[i]);
         } else {
             std::printf("%d: %s = %s\n", line, d->key[i], d->val[i]);
         }
+        first = false;
     }
-    if (json) {
-        nlohmann::ordered_json doc = {
-            {"file", args[0]}, {"loaded", d != nullptr}, {"entries", entries}};
-        std::printf("%s\n", JsonText(doc, 2).c_str());
-    }
+    if (json) std::fputs(first ? "]\n}\n" : "\n  ]\n}\n", stdout);
     const bool loaded = d != nullptr;
     iniparser_freedict(d);
     return loaded ? kOk : kCheckFailed;
