@@ -395,6 +395,8 @@ bool Pretend(const std::string& realPath, bool mayCreate,
         return false;
     }
     error->clear();
+    if (WriteListener listener = g_listener.load(); listener && (!exists || replacement != bytes))
+        listener(realPath, replacement);
     return true;
 }
 

@@ -70,8 +70,9 @@ bool ReplaceFileAtomically(const std::string& realPath, const std::string& bytes
 void SetWriterDryRun(bool on);
 bool WriterDryRun();
 
-// Called after each rewrite that changed a file (none in a dry run) with the
-// path asked for and the bytes it left there; null to stop.
+// Called after each rewrite that changed a file with the path asked for and
+// the bytes it left there (in a dry run: the bytes it would have left, so a
+// caller can try an edit before making it); null to stop.
 using WriteListener = void (*)(const std::string& realPath, const std::string& bytes);
 void SetWriteListener(WriteListener listener);
 

@@ -124,12 +124,11 @@ TEST_F(ToolTest, SetThatDoesNotTakeExits1AndLeavesTheFile) {
     EXPECT_NE(noId.err.find("ERROR: The project id is wrong."), std::string::npos) << noId.err;
     EXPECT_NE(noId.err.find("--project-id"), std::string::npos) << noId.err;
 
-    SplitCommandResult withId = Tool(
-        {"set", "--root", Root(), "--project-id", "2", "model-name", "/config/model/other.ini"});
+    SplitCommandResult withId =
+        Tool({"set", "--root", Root(), "--project-id", "2", "model-name", target});
     EXPECT_EQ(withId.status, 0) << withId.out << withId.err;
-    EXPECT_EQ(withId.out,
-              "/config/sys.ini: select_model_via_project_id:Model_2 = "
-              "\"/config/model/other.ini\", checksum trailer valid\n");
+    EXPECT_EQ(withId.out, "/config/sys.ini: select_model_via_project_id:Model_2 = \"" + target +
+                              "\", checksum trailer valid\n");
 }
 
 // A file too short to hold a trailer takes the edit but cannot be signed:

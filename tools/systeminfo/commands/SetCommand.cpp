@@ -8,6 +8,7 @@
 #include "IniReader.h"
 #include "SystemInfo.h"
 #include "cli/CommandLine.h"
+#include "commands/SetFatalCheck.h"
 #include "lint/Lint.h"
 #include "session/Session.h"
 
@@ -148,6 +149,9 @@ int SetMain(Session& session, std::vector<std::string>& commandLine) {
     CommandLine line(kSetCommand, session);
     line.AddRoot(&root);
     line.AddModelIndex(&projectId);
+    bool force = false;
+    line.App().add_flag("--force", force,
+                        "write the edit even when the start-up would then end fatally");
     line.AddArguments(&args, "WHAT KEY VALUE");
     if (int status = line.Parse(commandLine); status >= 0) return status;
     const bool hasId = projectId != 0;
@@ -169,27 +173,46 @@ int SetMain(Session& session, std::vector<std::string>& commandLine) {
 
     if (!root.empty()) session.SetBoardRoot(root);
     session.SendLibraryOutputToStderr();
+    const auto makeEdit = [&](SystemInfo& si) -> VAPI_BOOL {
+        switch (edit->edit) {
+            case Edit::kPanel:
+                return si.IniUpdatePanelini(key.c_str(), value.c_str());
+            case Edit::kModel:
+                return si.IniUpdateCustomerini(key.c_str(), value.c_str());
+            case Edit::kPanelName:
+                return si.IniUpdatePanelName(value.c_str());
+            case Edit::kModelName:
+                return si.IniUpdateModelName(value.c_str());
+        }
+        return 0;
+    };
+    // Tried first: an edit after which the set would no longer start is
+    // refused before a byte is written.
+    if (!force) {
+        session.EndFatalWithStatus();
+        const FatalAfterEdit trial = TryEdit(session, projectId, makeEdit);
+        if (trial.fatal && !trial.fatalBefore) {
+            std::fprintf(session.Err(),
+                         "systeminfo set: refused: after this edit the start-up would end "
+                         "fatally (--force writes it all the same):\n");
+            for (const std::string& said : trial.lines)
+                std::fprintf(session.Err(), "%s\n", said.c_str());
+            return kCheckFailed;
+        }
+        if (trial.fatal)
+            for (const std::string& said : trial.lines)
+                std::fprintf(session.Err(),
+                             "systeminfo set: warning: the start-up ends fatally before and "
+                             "after this edit: %s\n",
+                             said.c_str());
+    }
     session.EndFatalWithStatus();
     SystemInfo* si = SystemInfo::GetInstance();
     // What LoadIniFile would have read from flash at start-up.
     if (hasId) si->m_u16ProjectId = static_cast<U16>(projectId);
 
-    VAPI_BOOL done = 0;
     files::SetWriteListener(NoteWrite);
-    switch (edit->edit) {
-        case Edit::kPanel:
-            done = si->IniUpdatePanelini(key.c_str(), value.c_str());
-            break;
-        case Edit::kModel:
-            done = si->IniUpdateCustomerini(key.c_str(), value.c_str());
-            break;
-        case Edit::kPanelName:
-            done = si->IniUpdatePanelName(value.c_str());
-            break;
-        case Edit::kModelName:
-            done = si->IniUpdateModelName(value.c_str());
-            break;
-    }
+    const VAPI_BOOL done = makeEdit(*si);
     files::SetWriteListener(nullptr);
     session.EndLibraryOutput();
     int status = kOk;
@@ -260,7 +283,8 @@ int SetMain(Session& session, std::vector<std::string>& commandLine) {
 
 const Command kSetCommand = {
     "set",
-    "set [--root DIR] [--project-id N] panel KEY VALUE | model KEY VALUE | panel-name PATH | "
+    "set [--root DIR] [--project-id N] [--force] panel KEY VALUE | model KEY VALUE | panel-name "
+    "PATH | "
     "model-name PATH",
     "change one key of the panel or model INI, or which panel or model INI is named", SetMain,
     "  panel KEY VALUE    a key of the panel INI the model INI names (KEY: section:name)\n"
@@ -270,6 +294,10 @@ const Command kSetCommand = {
     "The key must exist already. The edited file gets a new checksum trailer; its\n"
     "backup under /CustomerBackup is left as it is. Prints the file and the value\n"
     "read back; exit status 1 when the edit was refused or did not take. A VALUE\n"
-    "that starts with '-' follows '--'.\n"};
+    "that starts with '-' follows '--'.\n"
+    "The edit is tried first on a copy of the tree's view: when the start-up would\n"
+    "then end fatally (and does not already), nothing is written, the lines at\n"
+    "fault are printed as lint prints them and the exit status is 1; --force\n"
+    "writes it all the same.\n"};
 
 }  // namespace tool

@@ -12,6 +12,7 @@
 #include "SystemInfoFatal.h"
 #include "integrity/Integrity.h"
 #include "lint/Lint.h"
+#include "session/CapturedOutput.h"
 #include "session/Session.h"
 
 namespace fs = std::filesystem;
@@ -31,89 +32,6 @@ void ThrowFatal(const char* signature, int line) {
     throw FatalStop{signature != nullptr ? signature : "", line};
 }
 
-// The library's stdout and stderr (its own lines, iniparser's, those of the
-// commands it runs) go to a scratch file while it runs, so the tool's report
-// stands alone; the lines are read back for a fatal error's message.
-class CapturedStdout {
-public:
-    CapturedStdout() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        scratch_ = std::tmpfile();
-        saved_ = dup(STDOUT_FILENO);
-        savedErr_ = dup(STDERR_FILENO);
-        if (scratch_ != nullptr && saved_ >= 0 && savedErr_ >= 0) {
-            dup2(fileno(scratch_), STDOUT_FILENO);
-            dup2(fileno(scratch_), STDERR_FILENO);
-        }
-    }
-    ~CapturedStdout() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, STDOUT_FILENO);
-            close(saved_);
-        }
-        if (savedErr_ >= 0) {
-            dup2(savedErr_, STDERR_FILENO);
-            close(savedErr_);
-        }
-        if (scratch_ != nullptr) std::fclose(scratch_);
-    }
-    // Where the output has come to: fd 1 shares the scratch file's offset.
-    long Mark() {
-        std::fflush(stdout);
-        return scratch_ != nullptr ? static_cast<long>(lseek(STDOUT_FILENO, 0, SEEK_CUR)) : 0;
-    }
-    // The library's lines from mark up to the "ASSERT FAIL" line, trimmed and
-    // joined, iniparser's own left out.
-    std::string TextSince(long mark) {
-        std::fflush(stdout);
-        if (scratch_ == nullptr) return std::string();
-        std::string text, joined;
-        std::fseek(scratch_, mark, SEEK_SET);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, scratch_)) > 0) text.append(buf, n);
-        for (size_t pos = 0; pos < text.size();) {
-            size_t end = text.find_first_of("\r\n", pos);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(pos, end - pos);
-            pos = end + 1;
-            if (line.compare(0, 12, "ASSERT FAIL:") == 0) break;
-            if (line.compare(0, 11, "iniparser: ") == 0) continue;
-            const size_t first = line.find_first_not_of(" \t");
-            if (first == std::string::npos) continue;
-            line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
-            joined += (joined.empty() ? "" : " ") + line;
-        }
-        return joined;
-    }
-
-    // The whole lines written so far that start with prefix.
-    std::vector<std::string> LinesStartingWith(const std::string& prefix) {
-        std::fflush(stdout);
-        std::vector<std::string> lines;
-        if (scratch_ == nullptr) return lines;
-        std::fseek(scratch_, 0, SEEK_SET);
-        char* line = nullptr;
-        size_t capacity = 0;
-        ssize_t n;
-        while ((n = getline(&line, &capacity, scratch_)) > 0) {
-            std::string text(line, static_cast<size_t>(n));
-            if (text.back() == '\n') text.pop_back();
-            if (text.compare(0, prefix.size(), prefix) == 0) lines.push_back(text);
-        }
-        std::free(line);
-        return lines;
-    }
-
-private:
-    std::FILE* scratch_ = nullptr;
-    int saved_ = -1;
-    int savedErr_ = -1;
-};
-
 void CopyIniFiles(const std::string& from, const std::string& to) {
     std::error_code ec;
     for (const std::string& boardPath : IniFilesOfTree(from)) {
@@ -127,7 +45,7 @@ void CopyIniFiles(const std::string& from, const std::string& to) {
 
 Run WatchStartUp(LookupWatch& watch) {
     Run run;
-    CapturedStdout captured;
+    CapturedOutput captured;
     long lastMark = 0;  // where the output had come to at the last load or lookup
     watch.Clear();
     watch.OnEvent([&](const WatchedRead* r) {
@@ -216,7 +134,7 @@ std::vector<std::pair<std::string, std::string>> BackupPairs(const std::string& 
     dictionary* const heldModel = si->m_pModelIni;
     si->m_pSysIni = si->m_pModelIni = nullptr;
     {
-        CapturedStdout captured;
+        CapturedOutput captured;
         for (const std::string& boardPath : IniFilesOfTree(copy))
             si->iniparser_UpdateCS(boardPath.c_str());
         SystemInfo_SetFatalHandler(ThrowFatal);

@@ -1,8 +1,11 @@
-// A temporary board root standing in for the user's tree when a command
-// line is given (--cmdline): its entries link to the tree, except that
-// proc/cmdline is a file of its own. Nothing is written into the user's tree.
+// A temporary board root standing in for the user's tree with some files of
+// its own (the command line of --cmdline, the file a set would write): its
+// entries link to the tree, except that the folders on the way to such a
+// file are folders of their own and the file holds the bytes given. Nothing
+// is written into the user's tree.
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -15,13 +18,17 @@ public:
     OverlayRoot& operator=(const OverlayRoot&) = delete;
     ~OverlayRoot() { Remove(); }
 
-    // False with *error set when it cannot be built (nothing is left behind).
-    bool Build(const std::string& userRoot, const std::string& cmdline, std::string* error);
+    // files: board path ("/proc/cmdline") -> bytes. False with *error set
+    // when it cannot be built (nothing is left behind).
+    bool Build(const std::string& userRoot, const std::map<std::string, std::string>& files,
+               std::string* error);
     // The overlay's path; empty when there is none.
     const std::string& Path() const { return path_; }
     // Strings that start with the overlay's path get userRoot instead, so
     // that printed paths name the user's files.
     void MapPaths(nlohmann::ordered_json& json, const std::string& userRoot) const;
+    // The same within a text: every occurrence of the overlay's path.
+    std::string MapPaths(std::string text, const std::string& userRoot) const;
     // Removes the links, never what they point to; safe to call more than once.
     void Remove();
 

@@ -49,7 +49,10 @@ bool Session::PrepareBoard(const std::string& root, const BoardAnswers& answers,
             *error = "board root '" + root + "' is not a directory";
             return false;
         }
-        if (!overlay_.Build(userRoot_, *answers.cmdline, error)) return false;
+        if (!overlay_.Build(userRoot_, {{"/proc/cmdline", *answers.cmdline + "\n"}}, error)) {
+            *error += " (for --cmdline)";
+            return false;
+        }
         setenv("SYSTEMINFO_ROOT", overlay_.Path().c_str(), 1);
         // The overlay's entries are links into the user's root.
         setenv("SYSTEMINFO_ROOT_FENCE", userRoot_.c_str(), 1);
