@@ -27,6 +27,7 @@ using seams::g_observer;
 using seams::g_race;
 std::atomic<bool> g_dryRun{false};
 std::atomic<WriteListener> g_listener{nullptr};
+std::atomic<WriteListener> g_dryListener{nullptr};
 
 constexpr const char kTempInfix[] = ".tmp-";
 constexpr size_t kTempRandom = 6;  // mkostemp's XXXXXX
@@ -395,7 +396,8 @@ bool Pretend(const std::string& realPath, bool mayCreate,
         return false;
     }
     error->clear();
-    if (WriteListener listener = g_listener.load(); listener && (!exists || replacement != bytes))
+    if (WriteListener listener = g_dryListener.load();
+        listener && (!exists || replacement != bytes))
         listener(realPath, replacement);
     return true;
 }
@@ -461,6 +463,7 @@ bool Rewrite(const std::string& realPath, bool mayCreate,
 void SetWriterDryRun(bool on) { g_dryRun = on; }
 bool WriterDryRun() { return g_dryRun.load(); }
 void SetWriteListener(WriteListener listener) { g_listener = listener; }
+void SetDryRunListener(WriteListener listener) { g_dryListener = listener; }
 
 bool IsWriterTempName(const std::string& name, const std::string& targetName) {
     const std::string prefix = TempPrefix(targetName);

@@ -70,11 +70,13 @@ bool ReplaceFileAtomically(const std::string& realPath, const std::string& bytes
 void SetWriterDryRun(bool on);
 bool WriterDryRun();
 
-// Called after each rewrite that changed a file with the path asked for and
-// the bytes it left there (in a dry run: the bytes it would have left, so a
-// caller can try an edit before making it); null to stop.
+// Called after each rewrite that changed a file (none in a dry run) with the
+// path asked for and the bytes it left there; null to stop.
 using WriteListener = void (*)(const std::string& realPath, const std::string& bytes);
 void SetWriteListener(WriteListener listener);
+// In a dry run: called with the bytes each rewrite that would change a file
+// would leave there, so that an edit can be tried before it is made.
+void SetDryRunListener(WriteListener listener);
 
 // Reads a whole regular file of at most maxSize bytes. A directory, FIFO,
 // device or socket is refused without waiting on it.

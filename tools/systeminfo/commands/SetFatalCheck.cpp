@@ -114,13 +114,13 @@ FatalAfterEdit TryEdit(Session& session, unsigned projectId,
         if (projectId != 0) si->m_u16ProjectId = static_cast<U16>(projectId);
         const bool dry = files::WriterDryRun();
         files::SetWriterDryRun(true);
-        files::SetWriteListener(NoteWouldWrite);
+        files::SetDryRunListener(NoteWouldWrite);
         {
             CapturedOutput quiet;  // the edit itself speaks when it is made
             done = edit(*si);
             session.EndLibraryOutput();
         }
-        files::SetWriteListener(nullptr);
+        files::SetDryRunListener(nullptr);
         files::SetWriterDryRun(dry);
         delete si;
     }
