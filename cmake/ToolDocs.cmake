@@ -22,3 +22,22 @@ add_custom_command(OUTPUT ${man_page}
 add_custom_target(systeminfo_man ALL DEPENDS ${man_page})
 install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(SYSTEMINFO_MAN_PAGE ${man_page})
+
+# systeminfo-board(5) and the JSON Schemas of the board files, from the key
+# reference the tool prints (tools/systeminfo/keys/).
+set(board_page ${CMAKE_CURRENT_BINARY_DIR}/man/systeminfo-board.5)
+set(schema_dir ${CMAKE_CURRENT_BINARY_DIR}/schema)
+set(reference_script ${PROJECT_SOURCE_DIR}/tools/systeminfo/keys/make-reference-files.sh)
+add_custom_command(OUTPUT ${board_page} ${schema_dir}/model.schema.json
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+  COMMAND bash ${reference_script} ${board_page} ${schema_dir} ${CMAKE_CROSSCOMPILING_EMULATOR}
+          $<TARGET_FILE:systeminfo_tool>
+  DEPENDS systeminfo_tool ${reference_script}
+  COMMENT "Key reference of the board files: manual page and schemas"
+  VERBATIM)
+add_custom_target(systeminfo_reference ALL DEPENDS ${board_page} ${schema_dir}/model.schema.json)
+install(FILES ${board_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+install(DIRECTORY ${schema_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/systeminfo/schema
+  FILES_MATCHING PATTERN "*.schema.json")
+set(SYSTEMINFO_BOARD_MAN_PAGE ${board_page})
+set(SYSTEMINFO_SCHEMA_DIR ${schema_dir})

@@ -26,9 +26,11 @@ build_pkgs=(g++ cmake make libiniparser-dev nlohmann-json3-dev libcli11-dev libc
 # lints the serve page's script; abigail-tools holds the library's ABI to
 # abi/; debhelper, dpkg-dev, fakeroot and lintian build and check the Debian
 # packages; bash-completion's loader finds the installed completion; man-db
-# reads the manual page in its test.
+# reads the manual page in its test; python3-jsonschema validates the example
+# board against the key reference's schemas.
 test_pkgs=(libgtest-dev googletest libbenchmark-dev clang libclang-rt-dev valgrind chromium eslint
-           pkg-config abigail-tools debhelper dpkg-dev fakeroot lintian bash-completion man-db)
+           pkg-config abigail-tools debhelper dpkg-dev fakeroot lintian bash-completion man-db
+           python3-jsonschema)
 # The benchmarks (built by the test build too) hold some figures against
 # inih: a plain INI parser and a small C program using it.
 bench_pkgs=(libbenchmark-dev libinih-dev pkg-config)

@@ -6,6 +6,7 @@
 #include "BoardRoot.h"
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "integrity/Integrity.h"
 #include "sdk/Ivapi_storage_factory_config.h"
@@ -20,10 +21,14 @@ const char kCustomerMatrixPath[] = "/Customer/ColorMatrix/ColorMatrix.ini";
 // Factory panels chosen by field P of the factory boot argument.
 const char* FactoryPanelPath(int fieldP) {
     switch (fieldP) {
-        case 1: return "/config/panel/PNL_FAC_1_1440x900.ini";
-        case 2: return "/config/panel/PNL_FAC_2_1366x768.ini";
-        case 3: return "/config/panel/PNL_FAC_3_1920x1080.ini";
-        default: return nullptr;
+        case 1:
+            return "/config/panel/PNL_FAC_1_1440x900.ini";
+        case 2:
+            return "/config/panel/PNL_FAC_2_1366x768.ini";
+        case 3:
+            return "/config/panel/PNL_FAC_3_1920x1080.ini";
+        default:
+            return nullptr;
     }
 }
 
@@ -160,4 +165,70 @@ void SystemInfo::FreeIniFile() {
     }
     // It pointed into the sys.ini dictionary.
     m_pModelIniName = nullptr;
+}
+
+void keyref::AddFileSetKeys(std::vector<Entry>* out) {
+    const char kByProjectId[] = "select_model_via_project_id:bEnabled = 1";
+    out->push_back(Boolean(Role::kSys, "select_model_via_project_id:bEnabled", 0)
+                       .Sdk("LoadIniFile", "the model chosen by the flash's project id")
+                       .Note("1 chooses the model by the project id read from the SPI flash"));
+    out->push_back(Integer(Role::kSys, "select_model_via_project_id:MAX_MODEL_INDEX", -1)
+                       .Into<U16>()
+                       .Sdk("LoadIniFile", "the highest project id taken")
+                       .When(kByProjectId)
+                       .Note("missing: 0xFFFF, every identifier is taken"));
+    out->push_back(Unsigned(Role::kSys, "select_model_via_project_id:project_id_spi_addr", 0)
+                       .Sdk("Ivapi_storage_factory_config::ReadSpiFlash", "address (2 bytes read)")
+                       .When(kByProjectId)
+                       .Fatal(6167, "three failed reads"));
+    out->push_back(Unsigned(Role::kSys, "select_model_via_project_id:project_id_backup_spi_addr", 0)
+                       .Sdk("Ivapi_storage_factory_config::ReadSpiFlash", "address (2 bytes read)")
+                       .When(std::string(kByProjectId) +
+                             " and the first identifier is 0 or above MAX_MODEL_INDEX")
+                       .Fatal(6185, "three failed reads")
+                       .Note("an identifier above MAX_MODEL_INDEX here means model 1"));
+    out->push_back(Text(Role::kSys, "select_model_via_project_id:Model_<n>", Form::kPath)
+                       .Names(Role::kModel)
+                       .Sdk("LoadIniFile", "the model INI (n: the project id)")
+                       .When(kByProjectId)
+                       .Fatal(6204)
+                       .Note("a model INI that does not load is fatal at 6206"));
+    out->push_back(Text(Role::kSys, "model:gModelName", Form::kPath)
+                       .Names(Role::kModel)
+                       .Sdk("LoadIniFile", "the model INI")
+                       .Fatal(6212)
+                       .Note("read unless the model is chosen by project id (then by the start-up "
+                             "check and the queries); a model INI that does not load is fatal at "
+                             "6214"));
+    out->push_back(Text(Role::kModel, "panel:m_pPanelName", Form::kPath)
+                       .Names(Role::kPanel)
+                       .Sdk("LoadIniFile, SysIniBlock", "the panel INI; SysIniBlock.m_pPanelName")
+                       .Fatal(6232)
+                       .Note("a factory boot whose P field is 1 to 3 loads a factory panel "
+                             "instead; a panel INI that does not load is fatal at 6269"));
+    out->push_back(Text(Role::kModel, "board:m_pBoardName", Form::kPath)
+                       .Names(Role::kBoard)
+                       .Sdk("LoadIniFile", "the board INI")
+                       .Fatal(6274)
+                       .Note("a board INI that does not load is fatal at 6276"));
+    out->push_back(Text(Role::kModel, "DLC:m_pDLCName", Form::kPath)
+                       .Names(Role::kDlc)
+                       .Sdk("LoadIniFile", "the DLC INI")
+                       .When("/Customer/DLC/DLC.ini does not load")
+                       .Fatal(6283)
+                       .Note("a DLC INI that does not load is fatal at 6285"));
+    out->push_back(Text(Role::kModel, "ColorMatrix:MatrixName", Form::kPath)
+                       .Names(Role::kColorMatrix)
+                       .Sdk("LoadIniFile", "the colour-matrix INI")
+                       .When("/Customer/ColorMatrix/ColorMatrix.ini does not load")
+                       .Fatal(6293)
+                       .Note("a colour-matrix INI that does not load is fatal at 6295"));
+    out->push_back(Text(Role::kModel, "PcModeTable:m_pPcModeTable", Form::kPath)
+                       .Names(Role::kPcMode)
+                       .Sdk("LoadIniFile", "the PC mode table")
+                       .Fatal(6305)
+                       .Note("a PC mode table that does not load is fatal at 6307"));
+    out->push_back(Integer(Role::kModel, "PANEL_SWING_LEVEL:SWING_LEVEL", 250)
+                       .Into<U16>()
+                       .Sdk("GetSwingLevel", "the panel swing level"));
 }

@@ -6,6 +6,7 @@
 
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "sdk/vapi_syscfg_fetch.h"
 
@@ -27,9 +28,10 @@ struct Field {
     int def;
     Store store;
     size_t offset;
+    const char* member;  // "SysIniBlock.<name>"
 };
 
-#define SYSINI(member) offsetof(SysIniBlock_t, member)
+#define SYSINI(member) offsetof(SysIniBlock_t, member), "SysIniBlock." #member
 
 // Read before the overdrive flag is passed to the SDK.
 const Field kBinFlags[] = {
@@ -72,7 +74,8 @@ void Fill(const dictionary* d, const Field (&fields)[N]) {
     // Members of the packed record may be unaligned: written byte-wise.
     unsigned char* record = reinterpret_cast<unsigned char*>(&SysIniBlock);
     for (const Field& f : fields) {
-        int v = f.lookup == Lookup::kInt ? ini::GetInt(d, f.key, f.def) : ini::GetBool(d, f.key, f.def);
+        int v =
+            f.lookup == Lookup::kInt ? ini::GetInt(d, f.key, f.def) : ini::GetBool(d, f.key, f.def);
         if (f.store == Store::kU8) ini::NoteWidth(1);
         if (f.store == Store::kS32) {
             S32 s = v;
@@ -146,12 +149,21 @@ void SystemInfo::CheckVersionAndSetDefaultValue(IniType type) {
     static const char kSig[] = "void SystemInfo::CheckVersionAndSetDefaultValue(IniType)";
     dictionary* d = nullptr;
     switch (type) {
-        case E_INI_TYPE_SYSTEM: d = m_pModelIni; break;
-        case E_INI_TYPE_PANEL: d = m_pPanelIni; break;
-        case E_INI_TYPE_DLC: d = m_pDlcIni; break;
-        case E_INI_TYPE_COLOR_MATRIX: d = m_pColorMatrixIni; break;
+        case E_INI_TYPE_SYSTEM:
+            d = m_pModelIni;
+            break;
+        case E_INI_TYPE_PANEL:
+            d = m_pPanelIni;
+            break;
+        case E_INI_TYPE_DLC:
+            d = m_pDlcIni;
+            break;
+        case E_INI_TYPE_COLOR_MATRIX:
+            d = m_pColorMatrixIni;
+            break;
         default:
-            std::printf("Wrong FillNewStructDefaultValue type(type = %d)!\n", static_cast<int>(type));
+            std::printf("Wrong FillNewStructDefaultValue type(type = %d)!\n",
+                        static_cast<int>(type));
             systeminfo::FatalError(kSig, 310);
     }
     if (d == nullptr) {
@@ -164,11 +176,18 @@ void SystemInfo::CheckVersionAndSetDefaultValue(IniType type) {
 
 void SystemInfo::FillNewStructDefaultValue(IniType type, int version) {
     switch (type) {
-        case E_INI_TYPE_SYSTEM: SetSystemIniDefaultValue(version); return;
-        case E_INI_TYPE_PANEL: SetPanelIniDefaultValue(version); return;
-        case E_INI_TYPE_DLC: SetDCLIniDefaultValue(version); return;
+        case E_INI_TYPE_SYSTEM:
+            SetSystemIniDefaultValue(version);
+            return;
+        case E_INI_TYPE_PANEL:
+            SetPanelIniDefaultValue(version);
+            return;
+        case E_INI_TYPE_DLC:
+            SetDCLIniDefaultValue(version);
+            return;
         default:
-            std::printf("Wrong FillNewStructDefaultValue type(type = %d)!\n", static_cast<int>(type));
+            std::printf("Wrong FillNewStructDefaultValue type(type = %d)!\n",
+                        static_cast<int>(type));
             systeminfo::FatalError("void SystemInfo::FillNewStructDefaultValue(IniType, int)", 260);
     }
 }
@@ -183,4 +202,89 @@ void SystemInfo::SetPanelIniDefaultValue(int) {}
 
 void SystemInfo::SetDCLIniDefaultValue(int) {
     systeminfo::FatalError("void SystemInfo::SetDCLIniDefaultValue(int)", 238);
+}
+
+namespace {
+
+// Who reads each member after the record is filled.
+struct Reader {
+    const char* member;
+    const char* call;
+};
+const Reader kReaders[] = {
+    {"SysIniBlock.bGammaBinFlags", "LoadGammaBinInfo or SetGammaTableCfg"},
+    {"SysIniBlock.gammaTableNo", "vapi_syscfg_fetch::SetGammaTableCfg, GetCurrentGammaTableNo"},
+    {"SysIniBlock.bOdBinFlags", "vapi_syscfg_fetch::SetOverDriverBinFlag, LoadOverDriverBinInfo"},
+    {"SysIniBlock.bTconBinFlags", "LoadTconBinInfo"},
+    {"SysIniBlock.TunerSelectNo", "vapi_syscfg_fetch::SetTunerSelect"},
+    {"SysIniBlock.AudioAmpSelect", "vapi_syscfg_fetch::SetAudioAmpSelect"},
+    {"SysIniBlock.bPQUseDefaultValue",
+     "vapi_pql::SetPQCustomerBinFileFolderPath (only when 0), GetPQEnableDefault"},
+    {"SysIniBlock.bDotByDotAble", "vapi_syscfg_fetch::SetVideoInfoCfg"},
+    {"SysIniBlock.MIRROR_VIDEO", "vapi_syscfg_fetch::SetVideoMirrorCfg"},
+    {"SysIniBlock.MIRROR_VIDEO_TYPE", "vapi_syscfg_fetch::SetVideoMirrorCfg"},
+    {"SysIniBlock.b3DOverScanEnable", "vapi_syscfg_fetch::Set3DOverScanCfg"},
+    {"SysIniBlock.hbbtvDelayInitFlag", "vapi_syscfg_fetch::SetHbbtvDelayInitFlag"},
+    {"SysIniBlock.bUseCustomerScreenMuteColor",
+     "vapi_syscfg_fetch::SetUseCustomerScreenMuteColorFlag"},
+};
+
+const char* ReaderOf(const char* member) {
+    for (const Reader& r : kReaders)
+        if (std::strcmp(r.member, member) == 0) return r.call;
+    return "SysIniBlock";
+}
+
+template <size_t N>
+void Describe(const Field (&fields)[N], std::vector<keyref::Entry>* out) {
+    using keyref::Role;
+    for (const Field& f : fields) {
+        keyref::Entry e = f.lookup == Lookup::kInt ? keyref::Integer(Role::kModel, f.key, f.def)
+                                                   : keyref::Boolean(Role::kModel, f.key, f.def);
+        e.Sdk(ReaderOf(f.member), f.member);
+        switch (f.store) {
+            case Store::kU8:
+                e.Width(1, false);
+                break;
+            case Store::kFlag:
+                e.Width(1, false).Stored(keyref::Store::kNonZero);
+                break;
+            case Store::kS32:
+                e.Width(4, true);
+                break;
+        }
+        out->push_back(e);
+    }
+}
+
+}  // namespace
+
+void keyref::AddSystemRecordKeys(std::vector<Entry>* out) {
+    out->push_back(Integer(Role::kModel, "IniVersion:Ver", -1)
+                       .Sdk("CheckVersionAndSetDefaultValue", "the record version")
+                       .Fatal(201, "missing, or below 1")
+                       .Note("version 1 is the current record"));
+    // Compared with -1 as an int; any other value reaches the SDK cut to a byte.
+    out->push_back(
+        Integer(Role::kSys, "eeprom:TypeID", -1)
+            .Sdk("vapi_syscfg_fetch::Set_Eeprom_Type", "the EEPROM type (its low 8 bits)")
+            .Missing("-1: not passed to the SDK")
+            .Note("-1 is not passed to the SDK either"));
+    out->push_back(Text(Role::kModel, "StorageHDCP:pHDCPFileName", Form::kPath)
+                       .Sdk("vapi_syscfg_fetch::SetHDCPKeyFileName", "SysIniBlock.pHDCPFileName")
+                       .Missing("null: the SDK gets no file name"));
+    Describe(kBinFlags, out);
+    Describe(kSystemFields, out);
+    Describe(kScreenColours, out);
+    out->push_back(Text(Role::kModel, "panel:PQBinPathName", Form::kPath)
+                       .Width(sizeof SysIniBlock.PQBinPathName, false)
+                       .Sdk("vapi_pql::SetPQCustomerBinFileFolderPath", "SysIniBlock.PQBinPathName")
+                       .Fatal(1445)
+                       .Note("a folder; 64 characters or more are fatal at 1449"));
+    out->push_back(Text(Role::kPanel, "panel:m_pPanelName", Form::kText)
+                       .Width(sizeof SysIniBlock.PanelName, false)
+                       .Sdk("vapi_syscfg_fetch::SetPanelInfoCfg, SysIniBlock",
+                            "VAPI_PanelType.m_pPanelName; SysIniBlock.PanelName (cut to 63 "
+                            "characters)")
+                       .Missing("null name; SysIniBlock.PanelName empty"));
 }

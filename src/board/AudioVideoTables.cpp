@@ -5,6 +5,7 @@
 
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "board/VideoWindowTables.h"
 #include "sdk/vapi_syscfg_fetch.h"
@@ -186,4 +187,10 @@ VAPI_BOOL SystemInfo::SetVideoZoomInfo() {
     vapi_syscfg_fetch::SetVideoZoomInfo(E_VAPI_INPUT_SOURCE_HDMI, &stHdmiZoomInfo);
     vapi_syscfg_fetch::SetVideoZoomInfo(E_VAPI_INPUT_SOURCE_DTV, &stDtvZoomInfo);
     return 1;
+}
+
+void keyref::AddAudioVideoKeys(std::vector<Entry>* out) {
+    out->push_back(Text(Role::kModel, "AudioAmp:AmpBinPath", Form::kPath)
+                       .Sdk("vapi_syscfg_fetch::SetAMPBinPath", "the amplifier's binary file")
+                       .Missing("null: the SDK gets no path"));
 }

@@ -3,6 +3,7 @@
 // values.
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "sdk/vapi_syscfg_fetch.h"
 
@@ -58,4 +59,37 @@ VAPI_BOOL SystemInfo::SetVolumeCompensation() {
     const int flag = ini::GetBool(m_pModelIni, "VolumeCompensation:bEnabled", 0);
     vapi_syscfg_fetch::SetVolumeCompensationFlag(static_cast<unsigned char>(flag));
     return 1;
+}
+
+void keyref::AddCurveKeys(std::vector<Entry>* out) {
+    const std::string format =
+        "decimal items up to 255; a value that is not a list, an item "
+        "that is not a number or too large, or more than " +
+        std::to_string(kCurvePoints) + " items are fatal";
+    out->push_back(Boolean(Role::kModel, "VolumeCurve:bEnabled", -1)
+                       .Into<U8>()
+                       .Sdk("vapi_syscfg_fetch::SetVolumeCurveCfgBlock", "VolumeCurve_t.bEnabled"));
+    for (const char* curve : {"u8Volume_Int", "u8Volume_Fra"})
+        out->push_back(
+            Text(Role::kModel, std::string("VolumeCurve:") + curve + "[101]", Form::kByteList)
+                .Items(kCurvePoints, 10)
+                .Sdk("vapi_syscfg_fetch::SetVolumeCurveCfgBlock",
+                     std::string("VolumeCurve_t.") + curve)
+                .Missing("the curve is all 0")
+                .Note(format));
+    out->push_back(Boolean(Role::kPanel, "picture_mode:bPictureModeUseFacCurveFlag", 0)
+                       .Into<U8>()
+                       .Sdk("vapi_syscfg_fetch::SetPictureModeUseFacCurveFlag", "the flag"));
+    for (const char* curve :
+         {"contrast_curve", "brightness_curve", "saturation_curve", "sharpness_curve", "hue_curve"})
+        out->push_back(
+            Text(Role::kPanel, std::string("picture_mode:") + curve + "[101]", Form::kByteList)
+                .Items(kCurvePoints, 10)
+                .Sdk("vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock",
+                     std::string("PictureModeCurve_t.") + curve)
+                .Missing("the curve is all 0")
+                .Note(format));
+    out->push_back(Boolean(Role::kModel, "VolumeCompensation:bEnabled", 0)
+                       .Into<U8>()
+                       .Sdk("vapi_syscfg_fetch::SetVolumeCompensationFlag", "the flag"));
 }

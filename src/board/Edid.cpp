@@ -9,6 +9,7 @@
 #include "BoardRoot.h"
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "sdk/vapi_syscfg_fetch.h"
 
@@ -153,4 +154,38 @@ VAPI_BOOL SystemInfo::SetVGAEDIDInfo() {
     if (!LoadVGAEDIDInfo(&info, m_pModelIni)) std::puts("Load VGA EDID ifno failed!");
     vapi_syscfg_fetch::SetVGAEDIDInfo(&info);
     return 1;
+}
+
+void keyref::AddEdidKeys(std::vector<Entry>* out) {
+    const char kHdmiCall[] = "vapi_syscfg_fetch::SetHDMIEDIDInfoSet";
+    const char kPorts[] = "n is the HDMI port, 1 to 4";
+    for (const char* flag : {"bEDIDEnabled", "bUseDefaultValue", "bCECEnabled"})
+        out->push_back(Boolean(Role::kModel, std::string("HDMI_EDID_<n>:") + flag, -1)
+                           .Into<U8>()
+                           .Sdk(kHdmiCall, std::string("HDMI_EDID_Info_t.") + flag)
+                           .Note(kPorts));
+    out->push_back(Integer(Role::kModel, "HDMI_EDID_<n>:u16CECPhyAddr_<n>", -1)
+                       .Into<decltype(HDMI_EDID_Info_t::u16CECPhyAddr)>()
+                       .Sdk(kHdmiCall, "HDMI_EDID_Info_t.u16CECPhyAddr")
+                       .Note("both n are the HDMI port, 1 to 4"));
+    for (const char* index : {"u8CECPhyAddrIdxL", "u8CECPhyAddrIdxH"})
+        out->push_back(Integer(Role::kModel, std::string("HDMI_EDID_<n>:") + index + "_<n>", -1)
+                           .Into<U8>()
+                           .Sdk(kHdmiCall, std::string("HDMI_EDID_Info_t.") + index)
+                           .Note("both n are the HDMI port, 1 to 4"));
+    out->push_back(Text(Role::kModel, "HDMI_EDID_<n>:HDMI_EDID_File", Form::kPath)
+                       .Sdk(kHdmiCall, "HDMI_EDID_Info_t.u8EDIDData")
+                       .Missing("the port's EDID bytes are 0")
+                       .Note(std::string(kPorts) + "; the first " + std::to_string(kHdmiEdidSize) +
+                             " bytes of the binary file, a shorter file leaves them 0"));
+    for (const char* flag : {"bEDIDEnabled", "bUseDefaultValue"})
+        out->push_back(
+            Boolean(Role::kModel, std::string("VGA_EDID:") + flag, -1)
+                .Into<U8>()
+                .Sdk("vapi_syscfg_fetch::SetVGAEDIDInfo", std::string("VGA_EDID_Info_t.") + flag));
+    out->push_back(
+        Text(Role::kModel, "VGA_EDID:VGA_EDID_File", Form::kPath)
+            .Sdk("vapi_syscfg_fetch::SetVGAEDIDInfo", "VGA_EDID_Info_t.u8EDIDData")
+            .Missing("the EDID bytes are 0")
+            .Note("the first " + std::to_string(kVgaEdidSize) + " bytes of the binary file"));
 }

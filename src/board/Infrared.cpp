@@ -1,6 +1,7 @@
 // Infrared remote: the header codes of the two remotes and the receiver's
 // register set-up.
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "sdk/VelSystem.h"
 #include "sdk/vapi_syscfg_fetch.h"
@@ -51,4 +52,14 @@ VAPI_BOOL SystemInfo::SetIR() {
 VAPI_BOOL SystemInfo::SetIRPowerupKeys() {
     vapi_syscfg_fetch::SetIRPowerupKeys(0);
     return 1;
+}
+
+void keyref::AddInfraredKeys(std::vector<Entry>* out) {
+    for (const char* key : kHeaderCodeKeys)
+        out->push_back(Integer(Role::kModel, key, -1)
+                           .Into<U8>()
+                           .Sdk("VelSystem::VelmoraIRSetHeaderCode; GetFacIrHeadCode0 and the like",
+                                "a remote's header code byte")
+                           .Missing("-1: without all four the receiver keeps its own codes")
+                           .Note("a factory boot uses the factory remotes' codes instead"));
 }

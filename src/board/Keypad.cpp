@@ -7,6 +7,7 @@
 
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "KeypadHook.h"
 #include "SystemInfo.h"
 #include "picture/HexTokens.h"
@@ -122,4 +123,35 @@ VAPI_BOOL SystemInfo::SetKEYPADCfg() {
         std::puts("Load KeyPad failed!");
     vapi_syscfg_fetch::SetKeypadChInfo(g_keypadChannels, kChannels);
     return 1;
+}
+
+void keyref::AddKeypadKeys(std::vector<Entry>* out) {
+    const char kCall[] = "vapi_syscfg_fetch::SetKeypadChInfo";
+    const char kWhen[] = "KEYPAD:keypadSelect is 1 to 4";
+    out->push_back(Unsigned(Role::kModel, "KEYPAD:keypadSelect", 0)
+                       .Into<U8>()
+                       .Sdk(kCall, "the keypad layout: 0 the built-in table, 1 to 4 Keypad_Ext_<n>")
+                       .Note("above 4: the built-in table"));
+    for (const ScalarKey& k : kScalarKeys) {
+        const std::string key = std::string("Keypad_Ext_<n>:") + k.name + "_<n>";
+        Entry e = k.boolean ? Boolean(Role::kModel, key, -1) : Integer(Role::kModel, key, -1);
+        out->push_back(e.Into<U8>()
+                           .Sdk(kCall, std::string("SAR_KpdRegCfg_t.") + k.name)
+                           .When(kWhen)
+                           .Note("the first n is the layout, the second the channel, 1 to 4"));
+    }
+    const struct {
+        const char* name;
+        int missingLine;
+        int badLine;
+    } kLists[] = {{"u8KeyThreshold", 5590, 5596}, {"u8KeyCode", 5603, 5609}};
+    for (const auto& l : kLists)
+        out->push_back(
+            Text(Role::kModel, std::string("Keypad_Ext_<n>:") + l.name + "_<n>", Form::kHexSet, "")
+                .Items(kLevels, 16)
+                .Sdk(kCall, std::string("SAR_KpdRegCfg_t.") + l.name)
+                .When(kWhen)
+                .Fatal(l.missingLine, "missing or empty")
+                .Note("exactly " + std::to_string(kLevels) +
+                      " hexadecimal items, fewer are fatal at " + std::to_string(l.badLine)));
 }

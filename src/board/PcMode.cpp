@@ -2,12 +2,14 @@
 // counts of the PC, HDMI and component inputs.
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "sdk/vapi_syscfg_fetch.h"
 
@@ -64,8 +66,8 @@ VAPI_BOOL SystemInfo::SetPcModeTimingTable() {
     }
     // Owned here so that a fatal end that leaves by an exception (a host's
     // handler) frees it too; the SDK copies the table during the call.
-    std::unique_ptr<PcModeTimingTable_t[]> table(
-        new (std::nothrow) PcModeTimingTable_t[count > 0 ? count : 1]);
+    std::unique_ptr<PcModeTimingTable_t[]> table(new (std::nothrow)
+                                                     PcModeTimingTable_t[count > 0 ? count : 1]);
     if (table == nullptr) systeminfo::FatalError(kPcModeSignature, kModeAllocLine);
     PcModeTimingTable_t* const modes = table.get();
     std::memset(static_cast<void*>(modes), 0, sizeof(PcModeTimingTable_t) * count);
@@ -115,4 +117,36 @@ VAPI_BOOL SystemInfo::SetModeDectectCount() {
     vapi_syscfg_fetch::SetHDMIDetectModeCount(&hdmi);
     vapi_syscfg_fetch::SetCompDetectModeCount(&comp);
     return 1;
+}
+
+void keyref::AddPcModeKeys(std::vector<Entry>* out) {
+    const char kCall[] = "vapi_syscfg_fetch::SetPcModeTimingTableCfgBlock";
+    out->push_back(Integer(Role::kPcMode, "TotalModeCount:Count", -1)
+                       .Into<U8>()
+                       .Sdk(kCall, "the number of modes")
+                       .Fatal(kTooManyModesLine, "missing (255), or above 128"));
+    out->push_back(Integer(Role::kPcMode, "<n>:resolution", -1)
+                       .Sdk(kCall, "PcModeTimingTable_t.resolution")
+                       .When("n is 0 to Count - 1")
+                       .Fatal(kResolutionLine, "missing, or not a resolution of the SDK's list"));
+    for (const ModeKey& k : kModeKeys)
+        out->push_back(Integer(Role::kPcMode, std::string("<n>:") + k.name, -1)
+                           .Width(static_cast<unsigned>(k.width), false)
+                           .Sdk(kCall, std::string("PcModeTimingTable_t.") + k.name)
+                           .When("n is 0 to Count - 1"));
+    const char* const kDetect[][3] = {
+        {"PcStableCount", "5", "vapi_syscfg_fetch::SetPcDetectModeCount"},
+        {"PcUnstableCount", "10", "vapi_syscfg_fetch::SetPcDetectModeCount"},
+        {"HDMIStableCount", "10", "vapi_syscfg_fetch::SetHDMIDetectModeCount"},
+        {"HDMIUnstableCount", "12", "vapi_syscfg_fetch::SetHDMIDetectModeCount"},
+        {"CompStableCount", "5", "vapi_syscfg_fetch::SetCompDetectModeCount"},
+        {"CompUnstableCount", "10", "vapi_syscfg_fetch::SetCompDetectModeCount"},
+    };
+    for (const auto& d : kDetect) {
+        const bool stable = std::strstr(d[0], "Unstable") == nullptr;
+        out->push_back(Integer(Role::kModel, std::string("ModeDetect:") + d[0], std::atoi(d[1]))
+                           .Into<U8>()
+                           .Sdk(d[2], stable ? "stSignalDetectCount.u8StableCount"
+                                             : "stSignalDetectCount.u8UnstableCount"));
+    }
 }

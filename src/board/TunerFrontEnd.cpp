@@ -5,6 +5,7 @@
 
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "sdk/vapi_syscfg_fetch.h"
 
@@ -87,4 +88,22 @@ VAPI_BOOL SystemInfo::LoadTunerPWMInfo(TunerPWMInfo* info) {
     info->u32PeriodPWM = static_cast<U32>(ini::GetInt(m_pModelIni, "Tunner:u32PeriodPWM", 0));
     info->u32DutyPWM = static_cast<U32>(ini::GetInt(m_pModelIni, "Tunner:u32DutyPWM", 0));
     return 1;
+}
+
+void keyref::AddTunerFrontEndKeys(std::vector<Entry>* out) {
+    const char kCall[] = "LoadTunerPWMInfo";
+    const char kSection[] = "the section is spelled Tunner";
+    const char kWhen[] = "a component calls LoadTunerPWMInfo (the start-up reads none of these)";
+#define PWM(lookup, name, def)                                \
+    out->push_back(lookup(Role::kModel, "Tunner:" #name, def) \
+                       .Into<decltype(TunerPWMInfo::name)>()  \
+                       .Sdk(kCall, "TunerPWMInfo." #name)     \
+                       .When(kWhen)                           \
+                       .Note(kSection))
+    PWM(Boolean, bPolPWM, 0);
+    PWM(Integer, u16DivPWM, 0);
+    PWM(Integer, u16PWMvalue, 0);
+    PWM(Integer, u32PeriodPWM, 0);
+    PWM(Integer, u32DutyPWM, 0);
+#undef PWM
 }

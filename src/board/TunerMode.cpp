@@ -10,6 +10,7 @@
 #include "BraceList.h"
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "sdk/vapi_syscfg_fetch.h"
 
@@ -145,4 +146,19 @@ bool SystemInfo::IsDTVRouteConflict(std::vector<EN_DTV_TYPE> wanted) const {
         if (!served) return true;
     }
     return false;
+}
+
+void keyref::AddTunerModeKeys(std::vector<Entry>* out) {
+    out->push_back(Text(Role::kModel, "Pip:TunerTableName", Form::kPath)
+                       .Names(Role::kTunerMode)
+                       .Sdk("GetTunerModeTable", "the tuner mode table")
+                       .Missing("no table: one default row"));
+    out->push_back(Integer(Role::kTunerMode, "TunerMode:TunerNum", 0)
+                       .Sdk("GetTunerModeTable", "the number of rows looked for")
+                       .When("the tuner mode table loads"));
+    out->push_back(Text(Role::kTunerMode, "TunerMode:Tuner<n>", Form::kList)
+                       .Sdk("GetTunerModeTable", "row n: its items as texts")
+                       .When("the tuner mode table loads and n is 1 to TunerNum")
+                       .Missing("no row")
+                       .Note("an empty list gives no row"));
 }

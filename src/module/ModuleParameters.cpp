@@ -13,6 +13,7 @@
 
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "PlatformUtil.h"
 #include "SystemInfo.h"
 
@@ -143,4 +144,43 @@ EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_U8array(const char* ke
         this,
         "EN_MODULE_PARAMETER_STATUS SystemInfo::GetModuleParameter_U8array(const char*, U8*, U16)",
         __LINE__, [&](dictionary* d) { return iniparser_getU8array(d, key, count, buffer) != 0; });
+}
+
+void keyref::AddModuleKeys(std::vector<Entry>* out) {
+    const char kFirst[] = "the first module parameter asked for";
+    out->push_back(Text(Role::kModel, "module:m_pModuleDefaultName", Form::kPath)
+                       .Names(Role::kModule)
+                       .Sdk("GetModuleParameter_*", "the module defaults file")
+                       .When(kFirst)
+                       .Fatal(7182)
+                       .Note("a file that does not load is fatal at 7186"));
+    out->push_back(Text(Role::kModel, "module:m_pModuleName", Form::kPath)
+                       .Names(Role::kModule)
+                       .Sdk("GetModuleParameter_*", "the module file")
+                       .When(kFirst)
+                       .Fatal(7190)
+                       .Note("a file that does not load is fatal at 7194"));
+    const char kAsked[] = "a component asks for the key";
+    const char kOrder[] = "looked for in the module file, then in the module defaults file";
+    out->push_back(Text(Role::kModule, "<section>:<key>", Form::kText)
+                       .Sdk("GetModuleParameter_string", "the caller's buffer (cut, terminated)")
+                       .When(kAsked)
+                       .Missing("E_MODULE_PARAMETER_NOT_FOUND")
+                       .Note(kOrder));
+    out->push_back(Integer(Role::kModule, "<section>:<key>", -1)
+                       .Sdk("GetModuleParameter_int", "the caller's int")
+                       .When(kAsked)
+                       .Missing("the caller's default (a stored -1 counts as missing)")
+                       .Note(kOrder));
+    out->push_back(Boolean(Role::kModule, "<section>:<key>", -1)
+                       .Sdk("GetModuleParameter_bool", "the caller's int")
+                       .When(kAsked)
+                       .Missing("the caller's default (so does a word that is not a boolean)")
+                       .Note(kOrder));
+    out->push_back(Text(Role::kModule, "<section>:<key>", Form::kByteList)
+                       .Items(0, 10)
+                       .Sdk("GetModuleParameter_U8array", "the caller's bytes")
+                       .When(kAsked)
+                       .Missing("the caller's bytes are 0")
+                       .Note(std::string(kOrder) + "; decimal items up to 255"));
 }

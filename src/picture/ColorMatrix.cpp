@@ -8,6 +8,7 @@
 #include "BraceList.h"
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "picture/HexTokens.h"
 #include "sdk/vapi_pql.h"
@@ -106,4 +107,25 @@ VAPI_BOOL SystemInfo::SetColorMatrix() {
     }
     vapi_pql::SetColorMatrix(&record);
     return 1;
+}
+
+void keyref::AddColorMatrixKeys(std::vector<Entry>* out) {
+    for (const Matrix& m : kMatrices) {
+        const char* member = std::strchr(m.key, ':') + 1;
+        Entry e = Text(Role::kColorMatrix, m.key, Form::kList);
+        e.Items(static_cast<unsigned>(m.entries), 16)
+            .Width(sizeof(S16), true)
+            .Sdk("vapi_pql::SetColorMatrix", std::string("VAPI_COLOR_MATRIX.") + member)
+            .Note(
+                "hexadecimal items from -8000 to 7FFF, a sign for negative ones (-1f); another "
+                "is fatal at " +
+                std::to_string(kLineBadValue) + ", too many at " +
+                std::to_string(kLineTooManyValues) +
+                "; items not given keep the previous matrix's values");
+        if (m.missingLine != 0)
+            e.Fatal(m.missingLine);
+        else
+            e.Missing("a copy of the default correction matrix");
+        out->push_back(e);
+    }
 }

@@ -11,6 +11,7 @@
 #include "BraceList.h"
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "picture/HexTokens.h"
 #include "sdk/vapi_pql.h"
@@ -189,4 +190,39 @@ VAPI_BOOL SystemInfo::SetDLCInfo() {
     }
     vapi_pql::SetDLCInfo(records, static_cast<unsigned char>(count));
     return 1;
+}
+
+void keyref::AddDlcKeys(std::vector<Entry>* out) {
+    const char kCall[] = "vapi_pql::SetDLCInfo";
+    const std::string format = "hexadecimal items below 0x100 (another is fatal at " +
+                               std::to_string(kLineBadValue) + ", too many at " +
+                               std::to_string(kLineTooManyValues) + "); items not given are 0";
+    out->push_back(Text(Role::kDlc, "DLC_<n>:tLumaCurve", Form::kList)
+                       .Items(16, 16)
+                       .Sdk(kCall, "VAPI_XC_DLC_init.tLumaCurve")
+                       .Missing("ends the sets: n counts from 0 to 9 up to the first gap")
+                       .Note(format));
+    struct Curve {
+        const char* name;
+        unsigned items;
+    };
+    for (const Curve& c : {Curve{"tLumaCurve2_a", 16}, Curve{"tLumaCurve2_b", 16},
+                           Curve{"tDlcHistogramLimitCurve", 17}})
+        out->push_back(Text(Role::kDlc, std::string("DLC_<n>:") + c.name, Form::kList)
+                           .Items(c.items, 16)
+                           .Sdk(kCall, std::string("VAPI_XC_DLC_init.") + c.name)
+                           .When("the set's tLumaCurve is given")
+                           .Fatal(kLineNoText)
+                           .Note(format));
+    for (const Tuning& t : kTuning)
+        out->push_back(Integer(Role::kDlc, std::string("DLC_<n>:g_DlcParameters.") + t.name, t.def)
+                           .Width(static_cast<unsigned>(t.width), false)
+                           .Sdk(kCall, std::string("VAPI_XC_DLC_init.") + t.name)
+                           .When("the set's tLumaCurve is given"));
+    for (const char* flag : {"bCGCCGainCtrl", "bEnableBLE", "bEnableWLE"})
+        out->push_back(Integer(Role::kDlc, std::string("DLC_<n>:g_DlcParameters.") + flag, 0)
+                           .Width(1, false)
+                           .Stored(Store::kLowestBit)
+                           .Sdk(kCall, std::string("VAPI_XC_DLC_init.") + flag + " (one bit)")
+                           .When("the set's tLumaCurve is given"));
 }

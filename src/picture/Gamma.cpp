@@ -11,6 +11,7 @@
 #include "BraceList.h"
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "picture/HexTokens.h"
 #include "sdk/vapi_syscfg_fetch.h"
@@ -144,4 +145,45 @@ VAPI_BOOL SystemInfo::LoadGammaBinInfo() {
     GAMMA_TABLE_t* tables[1] = {table.get()};
     vapi_syscfg_fetch::SetGammaTableCfg(tables, 1, 0);
     return 1;
+}
+
+void keyref::AddGammaKeys(std::vector<Entry>* out) {
+    const char kFromIni[] = "GAMMA_BIN:bGammaBinFlags = 0";
+    const char kFromBin[] = "GAMMA_BIN:bGammaBinFlags is not 0";
+    const char kCall[] = "vapi_syscfg_fetch::SetGammaTableCfg";
+    const unsigned entries = static_cast<unsigned>(kChannelEntries);
+    const std::string format = "a bad item (not hexadecimal, or 0x100 or more) is fatal at " +
+                               std::to_string(kLineBadValue) + ", more than " +
+                               std::to_string(entries) + " items at " +
+                               std::to_string(kLineTooManyValues);
+    out->push_back(Text(Role::kPanel, "gamma_table_<n>:parameter_r", Form::kList)
+                       .Items(entries, 16)
+                       .Sdk(kCall, "GAMMA_TABLE_t.u8RedTable")
+                       .When(kFromIni)
+                       .Missing("ends the tables: n counts from 0 to 9 up to the first gap")
+                       .Note(format + "; items not given are 0"));
+    for (const char* channel : {"g", "b"}) {
+        const bool green = channel[0] == 'g';
+        out->push_back(
+            Text(Role::kPanel, std::string("gamma_table_<n>:parameter_") + channel, Form::kList)
+                .Items(entries, 16)
+                .Sdk(kCall, green ? "GAMMA_TABLE_t.u8GreenTable" : "GAMMA_TABLE_t.u8BlueTable")
+                .When(std::string(kFromIni) + " and the table's parameter_r is given")
+                .Fatal(kLineNoText)
+                .Note(format));
+    }
+    out->push_back(Integer(Role::kModel, "GAMMA_BIN:gammabinfileTotle", -1)
+                       .Into<U8>()
+                       .Sdk("LoadGammaBinInfo", "the number of gamma files")
+                       .When(kFromBin)
+                       .Note("below gammabinfileIndex: no gamma table is set"));
+    out->push_back(Integer(Role::kModel, "GAMMA_BIN:gammabinfileIndex", -1)
+                       .Into<U8>()
+                       .Sdk("LoadGammaBinInfo", "n of the GAMMA_FILE_<n> taken")
+                       .When(kFromBin));
+    out->push_back(Text(Role::kModel, "GAMMA_BIN:GAMMA_FILE_<n>", Form::kPath)
+                       .Sdk(kCall, "one GAMMA_TABLE_t read from the file")
+                       .When(std::string(kFromBin) + " and gammabinfileTotle >= gammabinfileIndex")
+                       .Missing("no gamma table is set")
+                       .Note("a binary file of the table's size; another size gives a zero table"));
 }

@@ -1,5 +1,7 @@
 // The overdrive step: 2D and 3D overdrive tables from the binary file that
 // the model INI names.
+#include "picture/Overdrive.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,8 +12,8 @@
 #include "BoardRoot.h"
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
-#include "picture/Overdrive.h"
 #include "sdk/vapi_syscfg_fetch.h"
 
 namespace {
@@ -122,3 +124,11 @@ VAPI_BOOL SystemInfo::LoadOverDriverBinInfo() {
 }
 
 std::vector<const OD_TABLE_t*> picture::OverdriveBlocksHandedOver() { return HandedOver(); }
+
+void keyref::AddOverdriveKeys(std::vector<Entry>* out) {
+    out->push_back(Text(Role::kModel, "OD_BIN:OD_FILE", Form::kPath)
+                       .Sdk("vapi_syscfg_fetch::Set2DOverDriverTableCfg and the three others",
+                            "the overdrive tables, read from the binary file")
+                       .When("OD_BIN:bOdBinFlags is not 0")
+                       .Missing("no overdrive table is set"));
+}

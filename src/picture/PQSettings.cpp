@@ -4,6 +4,7 @@
 
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "sdk/vapi_pql.h"
 #include "sdk/vapi_syscfg_fetch.h"
@@ -46,4 +47,18 @@ VAPI_BOOL SystemInfo::SetOverDriverBinFlag() {
 VAPI_BOOL SystemInfo::SetUseCustomerScreenMuteColorFlag() {
     vapi_syscfg_fetch::SetUseCustomerScreenMuteColorFlag(SysIniBlock.bUseCustomerScreenMuteColor);
     return 1;
+}
+
+void keyref::AddPQSettingsKeys(std::vector<Entry>* out) {
+#define NR(name)                                             \
+    out->push_back(                                          \
+        Integer(Role::kModel, "MISC_PQ_NR_CFG:" #name, 0)    \
+            .Into<decltype(VAPI_AUTO_NR_INIT_PARAM::name)>() \
+            .Sdk("vapi_syscfg_fetch::SetPQAutoNRParam", "VAPI_AUTO_NR_INIT_PARAM." #name))
+    NR(LOW2MID_THR);
+    NR(MID2LOW_THR);
+    NR(MID2HIGH_THR);
+    NR(HIGH2MID_THR);
+    NR(DEBUG_LEVEL);
+#undef NR
 }

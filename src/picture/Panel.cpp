@@ -6,6 +6,7 @@
 
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "sdk/vapi_syscfg_fetch.h"
 
@@ -22,6 +23,7 @@ struct Field {
     const char* name;
     size_t offset;
     size_t width;  // bytes; the value is stored truncated to it
+    bool isSigned;
     Lookup lookup;
     int def;
 };
@@ -29,7 +31,7 @@ struct Field {
 // clang-format off
 #define PANEL_FIELD(member, lookup, def)                                               \
     Field{#member, offsetof(VAPI_PanelType, member), sizeof(VAPI_PanelType::member), \
-          Lookup::lookup, def}
+          keyref::Entry::IsSigned<decltype(VAPI_PanelType::member)>(), Lookup::lookup, def}
 // clang-format on
 
 // In record order. Booleans named m_b... default to true, ...Flag to false.
@@ -180,4 +182,42 @@ VAPI_BOOL SystemInfo::SetPanelInfo() {
     vapi_syscfg_fetch::SetFBLModeThreshold(
         ini::GetUnsigned(m_pBoardIni, "FBL_SETTINGS:FBL_THRESHOLD", 148500000u));
     return 1;
+}
+
+void keyref::AddPanelKeys(std::vector<Entry>* out) {
+    const char kPanelCall[] = "vapi_syscfg_fetch::SetPanelInfoCfg";
+    out->push_back(Integer(Role::kBoard, "PanelRelativeSetting:m_u16BOARD_LVDS_CONNECT_TYPE", 0)
+                       .Into<U16>()
+                       .Sdk(kPanelCall, "the LVDS connect type (third argument)"));
+    out->push_back(Integer(Role::kPanel, "panel:m_ePanelLinkExtType", 10)
+                       .Into<U16>()
+                       .Sdk("vapi_syscfg_fetch::SetPanelLinkExtType", "the extended link type"));
+    for (const Field& f : kPanelFields) {
+        const std::string key = std::string("panel:") + f.name;
+        Entry e = f.lookup == Lookup::kBool ? Boolean(Role::kPanel, key, f.def)
+                                            : Integer(Role::kPanel, key, f.def);
+        out->push_back(e.Width(static_cast<unsigned>(f.width), f.isSigned)
+                           .Sdk(kPanelCall, std::string("VAPI_PanelType.") + f.name));
+    }
+#define BACKLIGHT(lookup, role, key, def, member)                       \
+    out->push_back(lookup(Role::role, key, def)                         \
+                       .Into<decltype(PanelBacklightPWMInfo::member)>() \
+                       .Sdk(kPanelCall, "PanelBacklightPWMInfo." #member))
+    BACKLIGHT(Integer, kPanel, "panel:u32PeriodPWM", 0, u32PeriodPWM);
+    BACKLIGHT(Integer, kPanel, "panel:u32DutyPWM", 0, u32DutyPWM);
+    BACKLIGHT(Integer, kPanel, "panel:u16DivPWM", 0, u16DivPWM);
+    BACKLIGHT(Integer, kPanel, "panel:u16MaxPWMvalue", 0, u16MaxPWMvalue);
+    BACKLIGHT(Integer, kPanel, "panel:u16MinPWMvalue", 0, u16MinPWMvalue);
+    BACKLIGHT(Integer, kBoard, "PanelRelativeSetting:m_u8BOARD_PWM_PORT", 0, m_u8BOARD_PWM_PORT);
+    BACKLIGHT(Boolean, kPanel, "panel:bPolPWM", 1, bPolPWM);
+    BACKLIGHT(Boolean, kPanel, "panel:bBakclightFreq2Vfreq", 0, bBakclightFreq2Vfreq);
+#undef BACKLIGHT
+    out->push_back(Text(Role::kPanel, "CUSTOMER_PQ:Main_pq_path", Form::kPath)
+                       .Sdk("vapi_syscfg_fetch::SetCustomerPQCfg", "the main window's PQ file")
+                       .Missing("null: the SDK gets no path"));
+    out->push_back(Text(Role::kPanel, "CUSTOMER_PQ:Sub_pq_path", Form::kPath)
+                       .Sdk("vapi_syscfg_fetch::SetCustomerPQCfg", "the sub window's PQ file")
+                       .Missing("null: the SDK gets no path"));
+    out->push_back(Unsigned(Role::kBoard, "FBL_SETTINGS:FBL_THRESHOLD", 148500000u)
+                       .Sdk("vapi_syscfg_fetch::SetFBLModeThreshold", "the FBL threshold"));
 }

@@ -80,6 +80,9 @@ package)
         [ -x "$work/plain/libexec/systeminfo/systeminfo-serve" ] || fail "no systeminfo-serve in libexec"
     fi
     grep -q '^\.SH NAME' "$work/plain/share/man/man1/systeminfo.1" || fail "no manual page"
+    grep -q '^\.SH FILE panel' "$work/plain/share/man/man5/systeminfo-board.5" || fail "no systeminfo-board(5)"
+    grep -q '"\$schema": "https://json-schema.org/draft/2020-12/schema"' \
+        "$work/plain/share/systeminfo/schema/panel.schema.json" || fail "no schema of the panel file"
     grep -q 'complete -F _systeminfo systeminfo' "$work/plain/share/bash-completion/completions/systeminfo" \
         || fail "no bash completion"
 

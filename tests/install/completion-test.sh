@@ -53,6 +53,7 @@ expect "systeminfo " run check crc param set tuners diff lint report --version
 expect "systeminfo r" run report '!check'
 expect "systeminfo run --" --root --json --cmdline --project-id --dtv --route --help '!--want'
 expect "systeminfo tuners --w" --want
+expect "systeminfo keys --file " sys model panel dlc module
 expect "systeminfo --json run --r" --root --route
 expect "systeminfo run --root " board boards '!board.html'
 expect "systeminfo run -r " board boards '!board.html'

@@ -46,6 +46,7 @@ extern const Command kLintCommand;
 extern const Command kReportCommand;
 extern const Command kShowCommand;
 extern const Command kGetCommand;
+extern const Command kKeysCommand;
 extern const Command kServeCommand;
 extern const Command kServeLauncher;
 

@@ -14,7 +14,7 @@ namespace {
 const tool::Command* const kCommands[] = {
     &tool::kRunCommand,    &tool::kCheckCommand,  &tool::kCrcCommand,  &tool::kParamCommand,
     &tool::kSetCommand,    &tool::kTunersCommand, &tool::kDiffCommand, &tool::kLintCommand,
-    &tool::kReportCommand, &tool::kShowCommand,   &tool::kGetCommand,
+    &tool::kReportCommand, &tool::kShowCommand,   &tool::kGetCommand,  &tool::kKeysCommand,
 #ifdef SYSTEMINFO_SERVE
     &tool::kServeLauncher,
 #endif
