@@ -111,6 +111,16 @@ std::string Join(const Root& r, const char* path) {
     return r.prefix + (path[0] == '/' ? "" : "/") + path;
 }
 
+// Whether a joined path, resolved by name as a shell would, leads outside
+// the root and its fences.
+bool Outside(const Root& r, const std::string& joined) {
+    if (!HasRoot(r)) return false;
+    const std::string real = Resolved(joined);
+    bool inside = Within(real, r.realRoot);
+    for (const std::string& fence : r.fences) inside = inside || Within(real, fence);
+    return !inside;
+}
+
 // The part of a real path below the root; false when it lies elsewhere.
 bool UnderRoot(const Root& r, const std::string& real, std::string* rel) {
     if (!HasRoot(r)) return false;
@@ -310,15 +320,17 @@ std::string BoardFile(const char* path) {
     return Join(CurrentRoot(), path);
 }
 
+bool LiesOutsideRoot(const char* path) {
+    if (path == nullptr) return false;
+    const Root& root = CurrentRoot();
+    return Outside(root, Join(root, path));
+}
+
 std::string BoardPath(const char* path) {
     if (path == nullptr) return std::string();
     const Root& root = CurrentRoot();
     const std::string joined = Join(root, path);
-    if (!HasRoot(root)) return joined;
-    const std::string real = Resolved(joined);
-    bool inside = Within(real, root.realRoot);
-    for (const std::string& fence : root.fences) inside = inside || Within(real, fence);
-    if (inside) return joined;
+    if (!Outside(root, joined)) return joined;
     std::fprintf(stderr, "ERROR: %s lies outside the board root %s; taken as missing.\n", path,
                  root.realRoot.c_str());
     return std::string();

@@ -66,7 +66,7 @@ void LoadRequired(dictionary*& field, const char* path, int line, int kind = 0) 
     if (field == nullptr && kind != 0) field = integrity::RestoreAndLoad(path, kind, failure);
     if (field != nullptr) return;
     if (failure.error != 0 && failure.error != ENOENT)
-        std::printf("ERROR: cannot read %s: %s\n", files::BoardPath(path).c_str(),
+        std::printf("ERROR: cannot read %s: %s\n", files::BoardFile(path).c_str(),
                     std::strerror(failure.error));
     systeminfo::FatalError(kLoadSig, line);
 }

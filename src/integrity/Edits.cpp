@@ -18,7 +18,7 @@ constexpr const char kNullArgument[] =
 
 dictionary* LoadOrSay(const char* path) {
     dictionary* d = ini::Load(path);
-    if (d == nullptr) std::printf("ERROR: Load %s error.\n", files::BoardPath(path).c_str());
+    if (d == nullptr) std::printf("ERROR: Load %s error.\n", files::BoardFile(path).c_str());
     return d;
 }
 
@@ -47,7 +47,7 @@ bool SetAndRefresh(SystemInfo& si, const std::string& path, const std::string& k
                    si.iniparser_CheckCS(integrity::BackupPath(path.c_str(), backupKind).c_str()) ==
                        1) {
             std::printf("ERROR: %s is damaged and not edited; the start-up check restores it.\n",
-                        files::BoardPath(path.c_str()).c_str());
+                        files::BoardFile(path.c_str()).c_str());
             return false;
         }
     }

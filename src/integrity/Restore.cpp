@@ -150,7 +150,7 @@ dictionary* RestoreAndLoad(const char* path, int kind, const ini::LoadFailure& f
     const Evidence backupSeen = Examine(backup.c_str(), true);
     if (backupSeen.state != Evidence::kValid) {
         std::printf("ERROR: %s %s, and its backup %s %s: nothing is restored.\n",
-                    files::BoardPath(path).c_str(),
+                    files::BoardFile(path).c_str(),
                     failure.error == ENOENT ? "is missing" : "does not load",
                     backupSeen.real.c_str(), backupSeen.Reason().c_str());
         return nullptr;

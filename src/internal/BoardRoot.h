@@ -22,6 +22,10 @@ namespace files {
 // by name would lead outside the root, as a shell would resolve it.
 std::string BoardPath(const char* path);
 
+// Whether BoardPath refuses the path, without its message: for callers that
+// name the path in a message of their own.
+bool LiesOutsideRoot(const char* path);
+
 // The path under the root, unchecked: for the library's own I/O, which
 // opens it fenced (OpenRealPath, OpenFolderOf, the writer).
 std::string BoardFile(const char* path);

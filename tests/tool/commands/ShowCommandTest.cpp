@@ -61,9 +61,65 @@ TEST_F(ShowCommandTest, ShowSaysWhyAFileDoesNotLoad) {
     r = Tool({"show", "--root", board.Root(), "/config/none.ini"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot open " + board.Path("/config/none.ini")), std::string::npos);
-    // Without --root the path is this machine's.
-    r = Tool({"show", board.Path("/config/p.ini")});
+    // Without --root the tree is SYSTEMINFO_ROOT's (the board's here), else /,
+    // where a board path is this machine's.
+    r = Tool({"show", "/config/p.ini"});
     EXPECT_EQ(r.status, 0) << r.err;
+    r = testsupport::RunCommandSplit(
+        "env -u SYSTEMINFO_ROOT " +
+        testsupport::ToolCommandLine({"show", board.Path("/config/p.ini")}));
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A relative FILE is taken from the tree's root (--root, else
+// SYSTEMINFO_ROOT), never from the working folder; one outside the tree is
+// refused with its name.
+TEST_F(ShowCommandTest, FileArgumentsAreBoardPathsOfTheTree) {
+    testsupport::BoardTree decoy;  // the working folder, with a file of that name
+    decoy.Write("/config/p.ini", "[decoy]\nk = 1\n");
+    const std::string inDecoy = "cd '" + decoy.Root() + "' && ";
+    const std::string envRoot = inDecoy + "SYSTEMINFO_ROOT='" + board.Root() + "' ";
+    struct Row {
+        std::string prefix;
+        std::vector<std::string> args;
+    } rows[] = {
+        {inDecoy, {"show", "--root", board.Root(), "config/p.ini"}},
+        {envRoot, {"show", "config/p.ini"}},
+        {envRoot, {"show", "./config/../config/p.ini"}},
+        {inDecoy, {"get", "--root", board.Root(), "config/p.ini", ":top"}},
+        {envRoot, {"get", "config/p.ini", ":top"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.prefix + row.args[0] + " " + row.args.back());
+        auto r = testsupport::RunCommandSplit(row.prefix + testsupport::ToolCommandLine(row.args));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("decoy"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(row.args[0] == "get" ? "0\n" : "2: :top = 0"), std::string::npos)
+            << r.out;
+    }
+    auto r = testsupport::RunCommandSplit(
+        envRoot + testsupport::ToolCommandLine({"show", "--json", "config/p.ini"}));
+    EXPECT_EQ(json::parse(r.out)["file"], "/config/p.ini") << "the board path";
+
+    board.Write("/outside/config/y.ini", "[s]\nk = 1\n");
+    board.Write("/x.ini", "[s]\nk = 1\n");
+    for (const std::string& given : {"/../x.ini", "../../x.ini", "/config/../../x.ini"}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"show", "--root", board.Path("/outside"), given},
+              {"get", "--root", board.Path("/outside"), given, "s:k"},
+              {"crc", "check", "--root", board.Path("/outside"), given},
+              {"crc", "update", "--root", board.Path("/outside"), given}}) {
+            SCOPED_TRACE(args[0] + " " + given);
+            r = Tool(args);
+            EXPECT_EQ(r.status, 1);
+            const std::string said = r.out + r.err;
+            EXPECT_NE(said.find(given + ": "), std::string::npos) << said;
+            EXPECT_NE(said.find("lies outside the board root " + board.Path("/outside")),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(said.find("cannot open :"), std::string::npos) << said;
+        }
+    }
 }
 
 TEST_F(ShowCommandTest, GetPrintsOneValueOrFails) {

@@ -126,7 +126,6 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
     for (const json& f : after)
         if (!baseline.count(identity(f))) found.push_back(f);
 
-    const std::string root = board.Root();
     const std::string matrixText = board.Read(matrix);
     struct Expected {
         std::string file;
@@ -167,7 +166,7 @@ TEST_F(LintCommandTest, EachPlantedFaultGivesOneFindingInPlace) {
         for (const json& f : found) {
             if (f["message"].get<std::string>().find(e.text) == std::string::npos) continue;
             ++matches;
-            EXPECT_EQ(f["file"], root + e.file);
+            EXPECT_EQ(f["file"], e.file) << "the document names board paths";
             EXPECT_EQ(f["line"], e.line);
             EXPECT_EQ(f["severity"], e.severity);
             EXPECT_EQ(f["kind"], e.kind);

@@ -2,11 +2,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 
-#include "BoardRoot.h"
 #include "SystemInfo.h"
 #include "cli/CommandLine.h"
+#include "cli/FileArgument.h"
 #include "session/Session.h"
 
 namespace tool {
@@ -26,35 +25,35 @@ int CrcMain(Session& session, std::vector<std::string>& args) {
         return UsageError(kCrcCommand, "unknown action '" + action + "'");
     if (files.empty()) return UsageError(kCrcCommand, "no file given");
 
-    // Without --root the files are named as they are on this machine.
-    if (root.empty())
-        unsetenv("SYSTEMINFO_ROOT");
-    else
-        session.SetBoardRoot(root);
+    if (!root.empty()) session.SetBoardRoot(root);
     session.EndFatalWithStatus();
     SystemInfo* si = SystemInfo::GetInstance();
     int status = kOk;
-    for (const std::string& file : files) {
+    for (const std::string& given : files) {
+        const FileArgument file = ResolveFile(given);
         bool ok;
-        if (action == "check") {
+        if (!file.refusal.empty()) {
+            std::printf("%s: not %s: it lies outside the board root %s\n", given.c_str(),
+                        action == "check" ? "checked" : "signed", LibraryRoot().c_str());
+            ok = false;
+        } else if (action == "check") {
             // A file that is not there is not one with a bad trailer.
             struct stat st;
-            const std::string real = files::BoardPath(file.c_str());
-            if (real.empty() || stat(real.c_str(), &st) != 0) {
-                std::printf("%s: missing\n", file.c_str());
+            if (stat(file.real.c_str(), &st) != 0) {
+                std::printf("%s: missing\n", given.c_str());
                 status = kCheckFailed;
                 continue;
             }
             if (!S_ISREG(st.st_mode)) {
-                std::printf("%s: not a regular file\n", file.c_str());
+                std::printf("%s: not a regular file\n", given.c_str());
                 status = kCheckFailed;
                 continue;
             }
-            ok = si->iniparser_CheckCS(file.c_str()) == 1;
-            std::printf("%s: %s\n", file.c_str(), ok ? "valid" : "INVALID");
+            ok = si->iniparser_CheckCS(file.board.c_str()) == 1;
+            std::printf("%s: %s\n", given.c_str(), ok ? "valid" : "INVALID");
         } else {
-            ok = si->iniparser_UpdateCS(file.c_str()) == 1;
-            std::printf("%s: %s\n", file.c_str(),
+            ok = si->iniparser_UpdateCS(file.board.c_str()) == 1;
+            std::printf("%s: %s\n", given.c_str(),
                         ok ? "signed" : "NOT signed (missing, 12 bytes or less, or not writable)");
         }
         if (!ok) status = kCheckFailed;
@@ -71,7 +70,8 @@ const Command kCrcCommand = {
     "check: whether each file ends in a trailer that matches its content\n"
     "(valid, INVALID, missing, or not a regular file).\n"
     "update: gives each file a correct trailer (appended when it has none).\n"
-    "With --root, each FILE is a board path (/config/sys.ini) in that tree.\n"
+    "Each FILE is a board path (/config/sys.ini) in the tree of --root (else\n"
+    "$SYSTEMINFO_ROOT, else /); a relative FILE is taken from the tree's root.\n"
     "Status 1 when any file fails.\n"};
 
 }  // namespace tool

@@ -1,33 +1,29 @@
 // systeminfo show and get: what the set reads from one INI file, through the
 // library's own reader.
 #include <cstdio>
-#include <cstdlib>
 
-#include "BoardRoot.h"
 #include "IniAccess.h"
 #include "IniReader.h"
 #include "cli/CommandLine.h"
+#include "cli/FileArgument.h"
 #include "cli/JsonStream.h"
 #include "session/Session.h"
 
 namespace tool {
 namespace {
 
-// The file's dictionary, or null with the reason on stderr. FILE is a board
-// path in the tree of --root, else a path on this machine.
-dictionary* LoadNamed(Session& session, const std::string& root, const std::string& file,
-                      ini::Reading* reading) {
-    if (root.empty())
-        unsetenv("SYSTEMINFO_ROOT");
-    else
-        session.SetBoardRoot(root);
-    const std::string real = files::BoardPath(file.c_str());
+// The file's dictionary, or null with the reason on stderr.
+dictionary* LoadNamed(const FileArgument& file, ini::Reading* reading) {
+    if (!file.refusal.empty()) {
+        std::fprintf(stderr, "systeminfo: cannot open %s\n", file.refusal.c_str());
+        return nullptr;
+    }
     std::string why;
-    *reading = ini::ReadFile(real, false, &why);
+    *reading = ini::ReadFile(file.real, false, &why);
     if (reading->dict == nullptr) {
         const std::string text = reading->problems.empty()
-                                     ? "systeminfo: cannot open " + real + ": " + why + "\n"
-                                     : ini::ProblemText(real, *reading);
+                                     ? "systeminfo: cannot open " + file.real + ": " + why + "\n"
+                                     : ini::ProblemText(file.real, *reading);
         std::fputs(text.c_str(), stderr);
     }
     return reading->dict;
@@ -45,13 +41,15 @@ int ShowMain(Session& session, std::vector<std::string>& commandLine) {
     if (args.size() != 1)
         return UsageError(kShowCommand, args.empty() ? "no file given" : "one file only");
 
+    if (!root.empty()) session.SetBoardRoot(root);
+    const FileArgument file = ResolveFile(args[0]);
     ini::Reading r;
-    dictionary* d = LoadNamed(session, root, args[0], &r);
+    dictionary* d = LoadNamed(file, &r);
     // The document is written entry by entry: a tree of it would hold many
     // times the file.
     if (json) {
         std::fputs("{\n", stdout);
-        WriteJsonMember(stdout, "file", args[0], 1);
+        WriteJsonMember(stdout, "file", file.board, 1);
         std::fputs(",\n", stdout);
         WriteJsonMember(stdout, "loaded", d != nullptr, 1);
         std::fputs(",\n  \"entries\": [", stdout);
@@ -89,8 +87,9 @@ int GetMain(Session& session, std::vector<std::string>& commandLine) {
     if (int status = line.Parse(commandLine); status >= 0) return status;
     if (args.size() != 2) return UsageError(kGetCommand, "give one FILE and one KEY");
 
+    if (!root.empty()) session.SetBoardRoot(root);
     ini::Reading r;
-    dictionary* d = LoadNamed(session, root, args[0], &r);
+    dictionary* d = LoadNamed(ResolveFile(args[0]), &r);
     if (d == nullptr) return kCheckFailed;
     // A section name holds no value, as for every lookup of the library.
     const char* value = ini::GetString(d, args[1].c_str(), nullptr);
@@ -110,8 +109,11 @@ const Command kShowCommand = {
     "section entries included, each with the line it comes from (the last one,\n"
     "where a key is given twice): \"LINE: section:key = value\" or \"LINE: [section]\".\n"
     "--json prints {\"file\", \"loaded\", \"entries\": [{\"key\", \"value\", \"line\"}]},\n"
-    "value null for a section. With --root, FILE is a board path (/config/sys.ini)\n"
-    "in that tree. Status 1 when the file does not load (the reason on stderr).\n",
+    "value null for a section; \"file\" is the board path.\n"
+    "FILE is a board path (/config/sys.ini) in the tree of --root (else\n"
+    "$SYSTEMINFO_ROOT, else /); a relative FILE is taken from the tree's root, not\n"
+    "from the working folder. Status 1 when the file does not load or lies outside\n"
+    "the tree (the reason on stderr).\n",
     kReadOnly};
 
 const Command kGetCommand = {
@@ -121,7 +123,7 @@ const Command kGetCommand = {
     GetMain,
     "KEY is section:key in any case, as the library looks it up. Prints the\n"
     "value; status 1 when the key is missing, names a section or the file does\n"
-    "not load. With --root, FILE is a board path in that tree.\n",
+    "not load. FILE is a board path, as for show.\n",
     kReadOnly};
 
 }  // namespace tool

@@ -39,7 +39,8 @@ int LintMain(Session& session, std::vector<std::string>& args) {
         return a.file != b.file ? a.file < b.file : a.line < b.line;
     });
 
-    // Files are named as the user named the tree.
+    // The text names files as the user named the tree; the document names
+    // board paths, as every document does.
     const std::string shown = root.empty() || root == "/"
                                   ? std::string()
                                   : (root.back() == '/' ? root.substr(0, root.size() - 1) : root);
@@ -51,7 +52,7 @@ int LintMain(Session& session, std::vector<std::string>& args) {
         const std::string file = shown + f.file;
         if (json) {
             list.push_back(
-                {{"file", file},
+                {{"file", f.file},
                  {"line", f.line},
                  {"severity", lint::SeverityName(f.severity)},
                  {"kind", f.kind},
@@ -88,8 +89,9 @@ const Command kLintCommand = {
     "           reads on this configuration\n"
     "Keys of the module files are read by other components and are not checked.\n"
     "With --json, one JSON array of {file, line, severity, kind, key, message},\n"
-    "notes included. Exit status 1 when there is an error (or, with --werror, a\n"
-    "warning). The tree is not changed.\n",
+    "notes included, each file a board path (/config/sys.ini). Exit status 1\n"
+    "when there is an error (or, with --werror, a warning). The tree is not\n"
+    "changed.\n",
     kReadOnly};
 
 }  // namespace tool
