@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-board=${1:-examples/board}
+board=$(realpath -- "${1:-examples/board}")
 tool=${SYSTEMINFO_TOOL:-}
 if [[ -z $tool ]]; then
     for candidate in build/host/tools/systeminfo/systeminfo build/asan/tools/systeminfo/systeminfo \
@@ -28,7 +28,8 @@ mapfile -d '' files < <(find "$board" -path "$board/CustomerBackup" -prune -o \
 for f in "${files[@]}"; do
     perl -0777 -pi -e 's/#\@CRC=0x[0-9A-Fa-f]{4}//g' "$f"
 done
-"$tool" crc update "${files[@]}" >/dev/null
+# FILE arguments are board paths; with / as the tree they are host paths.
+env -u SYSTEMINFO_ROOT "$tool" crc update "${files[@]}" >/dev/null
 
 # Backups are copies of the files as they are now: drop the old ones and let
 # the start-up check make each copy afresh.

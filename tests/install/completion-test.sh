@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion against the tool it completes: commands, a command's
 # options (each once), its sub-actions and words, and the arguments its help
-# names, FILE arguments as board paths under --root.
+# names, FILE arguments as board paths under --root (else $SYSTEMINFO_ROOT,
+# else /).
 #   completion-test.sh COMPLETION_SCRIPT TOOL
 set -uo pipefail
 # shellcheck disable=SC1090
@@ -60,7 +61,8 @@ expect "systeminfo run -r " board boards '!board.html'
 expect "systeminfo param -t " string int bool bytes
 expect "systeminfo report --root board -o b" board.html
 expect "systeminfo param --type " string int bool bytes
-expect "systeminfo show --json b" board boards board.html
+SYSTEMINFO_ROOT=$work/board expect "systeminfo show --json c" /config/ '!board'
+expect "systeminfo show --json /b" /bin/ '!board' '!board.html'
 expect "systeminfo lint --json b" "!board"
 expect "systeminfo lint --" --help --json --notes --werror --root
 expect "systeminfo crc " check update '!board' '!board.html'
@@ -68,7 +70,7 @@ expect "systeminfo crc u" update '!check'
 expect "systeminfo crc check --root board " /config/ '!board'
 expect "systeminfo crc check --root board /config/" /config/sys.ini /config/panel/
 expect "systeminfo crc update -r board /config/sys.ini /config/p" /config/panel/
-expect "systeminfo crc check " board boards board.html
+SYSTEMINFO_ROOT=$work/board expect "systeminfo crc check " /config/ '!board' '!boards'
 expect "systeminfo set --root board " panel model panel-name model-name '!board'
 expect "systeminfo set --project-id 3 model-" model-name '!panel'
 expect "systeminfo set --root board panel-name /config/panel/" /config/panel/p.ini

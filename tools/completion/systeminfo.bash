@@ -32,7 +32,7 @@ _systeminfo_forms() {
         | sed -E 's/ --?[a-z][a-z0-9-]* [A-Za-z_|.,]+//g' | sed 's/ | /\n/g'
 }
 
-# Board paths under the tree given with --root ($1), as the tool reads them.
+# Board paths under the tree $1, as the tool reads them.
 _systeminfo_board_files() {
     local root=${1%/} cur=$2 path
     [[ $cur == /* ]] || cur=/$cur
@@ -49,12 +49,9 @@ _systeminfo_complete_arg() {
     # $1: what the help names, $2: the board root or empty, $3: the word
     case $1 in
         DIR | DIR_*) COMPREPLY=($(compgen -d -- "$3")); compopt -o filenames 2>/dev/null ;;
-        FILE | FILE... | PATH)
-            if [ -n "$2" ]; then
-                _systeminfo_board_files "$2" "$3"
-            else
-                COMPREPLY=($(compgen -f -- "$3")); compopt -o filenames 2>/dev/null
-            fi ;;
+        # Board paths of the tree, as the tool takes them: --root, else
+        # $SYSTEMINFO_ROOT, else /.
+        FILE | FILE... | PATH) _systeminfo_board_files "${2:-${SYSTEMINFO_ROOT:-/}}" "$3" ;;
         FILE*) COMPREPLY=($(compgen -f -- "$3")); compopt -o filenames 2>/dev/null ;;
         [a-z]*'|'*) COMPREPLY=($(compgen -W "${1//|/ }" -- "$3")) ;;
         [a-z]*) COMPREPLY=($(compgen -W "$1" -- "$3")) ;;

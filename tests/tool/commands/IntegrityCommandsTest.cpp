@@ -97,19 +97,24 @@ TEST_F(IntegrityCommandsTest, CrcChecksAndSignsFilesWithExitStatus) {
     const std::string valid = board.Path(panel);
     const std::string plain = board.Write("/tmp/plain.ini", "[a]\nkey = value\n");
     const std::string tiny = board.Write("/tmp/tiny.ini", "[a]\n");
+    // With no tree named at all, the tree is / and a board path this machine's.
+    auto unrooted = [](const std::vector<std::string>& args) {
+        return testsupport::RunCommand("env -u SYSTEMINFO_ROOT " +
+                                       testsupport::ToolCommandLine(args));
+    };
 
-    testsupport::CommandResult r = Tool({"crc", "check", valid});
+    testsupport::CommandResult r = unrooted({"crc", "check", valid});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, valid + ": valid\n");
-    r = Tool({"crc", "check", valid, plain});
+    r = unrooted({"crc", "check", valid, plain});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, valid + ": valid\n" + plain + ": INVALID\n");
 
-    r = Tool({"crc", "update", plain});
+    r = unrooted({"crc", "update", plain});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(board.Read("/tmp/plain.ini").substr(0, 17), "[a]\nkey = value\n#");
-    EXPECT_EQ(Tool({"crc", "check", plain}).status, 0);
-    r = Tool({"crc", "update", tiny});
+    EXPECT_EQ(unrooted({"crc", "check", plain}).status, 0);
+    r = unrooted({"crc", "update", tiny});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(board.Read("/tmp/tiny.ini"), "[a]\n");
 

@@ -114,7 +114,7 @@ TEST_F(ShowCommandTest, FileArgumentsAreBoardPathsOfTheTree) {
             EXPECT_EQ(r.status, 1);
             const std::string said = r.out + r.err;
             EXPECT_NE(said.find(given + ": "), std::string::npos) << said;
-            EXPECT_NE(said.find("lies outside the board root " + board.Path("/outside")),
+            EXPECT_NE(said.find("leads outside the board root " + board.Path("/outside")),
                       std::string::npos)
                 << said;
             EXPECT_EQ(said.find("cannot open :"), std::string::npos) << said;

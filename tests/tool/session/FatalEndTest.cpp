@@ -162,7 +162,10 @@ TEST_F(ToolTest, EveryCommandOnABrokenTreeEndsWithItsStatus) {
          {"check", "--root", "ROOT"},
          2,
          testsupport::FatalLine("VAPI_BOOL SystemInfo::CheckIniCS()", 1161)},
-        {&linkedOut, {"crc", "check", "--root", "ROOT", panel}, 1, panel + ": missing\n"},
+        {&linkedOut,
+         {"crc", "check", "--root", "ROOT", panel},
+         1,
+         panel + ": not checked: it leads outside the board root"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.damage->what) + ": " + testing::PrintToString(c.args));

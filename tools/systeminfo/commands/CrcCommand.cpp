@@ -33,7 +33,7 @@ int CrcMain(Session& session, std::vector<std::string>& args) {
         const FileArgument file = ResolveFile(given);
         bool ok;
         if (!file.refusal.empty()) {
-            std::printf("%s: not %s: it lies outside the board root %s\n", given.c_str(),
+            std::printf("%s: not %s: it leads outside the board root %s\n", given.c_str(),
                         action == "check" ? "checked" : "signed", LibraryRoot().c_str());
             ok = false;
         } else if (action == "check") {

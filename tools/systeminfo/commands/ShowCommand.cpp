@@ -112,7 +112,7 @@ const Command kShowCommand = {
     "value null for a section; \"file\" is the board path.\n"
     "FILE is a board path (/config/sys.ini) in the tree of --root (else\n"
     "$SYSTEMINFO_ROOT, else /); a relative FILE is taken from the tree's root, not\n"
-    "from the working folder. Status 1 when the file does not load or lies outside\n"
+    "from the working folder. Status 1 when the file does not load or leads out of\n"
     "the tree (the reason on stderr).\n",
     kReadOnly};
 
