@@ -1,10 +1,9 @@
 #include "session/Explain.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "cli/JsonText.h"
 
@@ -72,25 +71,43 @@ long SectionIndex(const std::string& key) {
     return std::strtol(key.c_str() + begin, nullptr, 10);
 }
 
-// The last read before call c of a key naming member (in the section of
-// element e, when e >= 0 and the key's section is numbered).
-Json ListSource(const std::vector<WatchedRead>& reads, size_t c, const std::string& member,
-                long e) {
-    const WatchedRead* from = nullptr;
-    for (const WatchedRead& r : reads) {
-        if (r.call > c || r.file.empty()) continue;
-        if (strcasecmp(MemberOfKey(r.key).c_str(), member.c_str()) != 0) continue;
-        if (e >= 0 && SectionIndex(r.key) != e) continue;
-        from = &r;
-    }
-    return from != nullptr ? Source(*from) : Json();
+std::string Lower(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
 }
+
+// The reads of a file's keys by the member their key names (lower case),
+// each list in the order of the reads: a record of thousands of members is
+// matched in one look-up per member, not one pass over every read.
+class ReadIndex {
+public:
+    using Name = std::string (*)(const std::string&);
+    ReadIndex(const std::vector<WatchedRead>& reads, Name name) {
+        for (const WatchedRead& r : reads)
+            if (!r.file.empty()) byMember_[Lower(name(r.key))].push_back(&r);
+    }
+    // The last read before call c of a key naming member (in the section of
+    // element e, when e >= 0 and the key's section is numbered).
+    const WatchedRead* Last(size_t c, const std::string& member, long e = -1) const {
+        auto it = byMember_.find(Lower(member));
+        if (it == byMember_.end()) return nullptr;
+        for (auto r = it->second.rbegin(); r != it->second.rend(); ++r)
+            if ((*r)->call <= c && (e < 0 || SectionIndex((*r)->key) == e)) return *r;
+        return nullptr;
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<const WatchedRead*>> byMember_;
+};
+
+Json SourceOf(const WatchedRead* r) { return r != nullptr ? Source(*r) : Json(); }
 
 // What the match by name leaves out: list members read under a key with a
 // count ("contrast_curve[101]") and the members of the records of an array
 // argument, element e read from section "_e" (the DLC sets); there the
 // argument's source is an array of {member: source}.
 void FillGaps(const Json& calls, const std::vector<WatchedRead>& reads, Json& sources) {
+    const ReadIndex index(reads, MemberOfKey);
     for (size_t c = 0; c < calls.size(); ++c) {
         const Json& args = calls[c]["args"];
         for (size_t a = 0; a < args.size() && a < sources[c].size(); ++a) {
@@ -98,7 +115,7 @@ void FillGaps(const Json& calls, const std::vector<WatchedRead>& reads, Json& so
             if (args[a].is_object() && s.is_object()) {
                 for (auto m = args[a].begin(); m != args[a].end(); ++m)
                     if (m->is_array() && s.contains(m.key()) && s[m.key()].is_null())
-                        s[m.key()] = ListSource(reads, c, m.key(), -1);
+                        s[m.key()] = SourceOf(index.Last(c, m.key()));
                 continue;
             }
             if (!args[a].is_array() || args[a].empty() || !args[a].front().is_object()) continue;
@@ -107,7 +124,7 @@ void FillGaps(const Json& calls, const std::vector<WatchedRead>& reads, Json& so
                 Json members = Json::object();
                 if (args[a][e].is_object())
                     for (auto m = args[a][e].begin(); m != args[a][e].end(); ++m)
-                        members[m.key()] = ListSource(reads, c, m.key(), static_cast<long>(e));
+                        members[m.key()] = SourceOf(index.Last(c, m.key(), static_cast<long>(e)));
                 elements.push_back(std::move(members));
             }
             s = std::move(elements);
@@ -118,6 +135,7 @@ void FillGaps(const Json& calls, const std::vector<WatchedRead>& reads, Json& so
 }  // namespace
 
 Json ExplainSources(const Json& calls, const std::vector<WatchedRead>& reads) {
+    const ReadIndex index(reads, Member);
     Json out = Json::array();
     for (size_t i = 0; i < calls.size(); ++i) {
         Json perArg = Json::array();
@@ -127,14 +145,8 @@ Json ExplainSources(const Json& calls, const std::vector<WatchedRead>& reads) {
                 continue;
             }
             Json members = Json::object();
-            for (auto it = arg.begin(); it != arg.end(); ++it) {
-                const WatchedRead* from = nullptr;
-                for (const WatchedRead& r : reads) {
-                    if (r.call > i || r.file.empty()) continue;
-                    if (strcasecmp(Member(r.key).c_str(), it.key().c_str()) == 0) from = &r;
-                }
-                members[it.key()] = from != nullptr ? Source(*from) : Json();
-            }
+            for (auto it = arg.begin(); it != arg.end(); ++it)
+                members[it.key()] = SourceOf(index.Last(i, it.key()));
             perArg.push_back(std::move(members));
         }
         out.push_back(std::move(perArg));
