@@ -211,7 +211,7 @@ TEST_F(ServeTest, PageShowsACutValueAndRefusesOneAtTheInput) {
   const until = Date.now() + 75000;  // under the helper's patience
   const wait = async (cond) => { while (!cond() && Date.now() < until) await new Promise(r => setTimeout(r, 50)); return cond(); };
   if (!await wait(() => Number(root.dataset.updates || 0) >= 1)) return { error: 'no first render' };
-  const q = s => document.querySelector('fieldset[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"] ' + s);
+  const q = s => document.querySelector('details.record[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"] ' + s);
   const cell = q('td[data-member="LOW2MID_THR"]');
   if (!cell) return { error: 'no field' };
   const shown = { received: cell.textContent, cut: cell.className === 'cut',

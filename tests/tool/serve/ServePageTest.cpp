@@ -64,17 +64,21 @@ protected:
 TEST_F(ServePageTest, AFatalEditKeepsTheLastGoodRunEditableUntilUndone) {
     const json e = Evaluate(R"JS(
   const plots = document.querySelectorAll('svg.plot').length;
-  const records = document.querySelectorAll('#records fieldset').length;
+  const records = document.querySelectorAll('#records details.record').length;
   let before = updates();
   setValue('/config/sys.ini', 'model:gModelName', '/config/model/none.ini');
   if (!await wait(() => updates() > before && state.pending.length === 1)) return { error: 'no fatal run' };
   const fatal = { status: status(), stale: !document.getElementById('stale').hidden,
                   staleText: document.getElementById('stale').textContent,
                   plots: document.querySelectorAll('svg.plot').length,
-                  records: document.querySelectorAll('#records fieldset').length,
+                  records: document.querySelectorAll('#records details.record').length,
                   inputs: document.querySelectorAll('#records input:not([disabled])').length };
-  // Another edit is still taken while the configuration stops.
-  const input = document.querySelector('fieldset[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"] input[data-member="LOW2MID_THR"]');
+  // Another edit is still taken while the configuration stops, in a record
+  // unfolded by hand.
+  const record = () => document.querySelector('details.record[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"]');
+  record().querySelector('summary').click();
+  if (!await wait(() => record().querySelector('input[data-member="LOW2MID_THR"]'))) return { error: 'the record does not unfold' };
+  const input = record().querySelector('input[data-member="LOW2MID_THR"]');
   before = updates();
   input.value = '31';
   input.dispatchEvent(new Event('change'));

@@ -6,6 +6,11 @@ namespace serve {
 namespace page {
 
 extern const char kIndexHtml[];
+extern const char kDomJs[];
+extern const char kRunJs[];
+extern const char kPlotsJs[];
+extern const char kRecordsJs[];
+extern const char kSearchJs[];
 extern const char kAppJs[];
 extern const char kStyleCss[];
 

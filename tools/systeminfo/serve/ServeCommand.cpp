@@ -167,10 +167,7 @@ class Server {
 public:
     // tool: the systeminfo program the configurations run in.
     Server(serve::WorkingCopy* copy, std::string tool, std::string token, std::string nonce)
-        : copy_(copy),
-          tool_(std::move(tool)),
-          token_(std::move(token)),
-          nonce_(std::move(nonce)) {}
+        : copy_(copy), tool_(std::move(tool)), token_(std::move(token)), nonce_(std::move(nonce)) {}
 
     // The run, lint and diff documents of the working copy, made at once,
     // with the tree files changed on disk since they were copied.
@@ -536,9 +533,12 @@ public:
                                              "; Path=/; HttpOnly; SameSite=Strict");
             res.set_content(serve::RenderServePage(nonce_), "text/html; charset=utf-8");
         });
+        // Sent as it is: on the loopback, compressing a run's 0.9 MB (brotli
+        // at its slowest, when a browser offers it) took longer than the run.
+        // httplib compresses a bare "application/json" only.
         auto json = [](httplib::Response& res, int status, const Json& doc) {
             res.status = status;
-            res.set_content(JsonText(doc) + "\n", "application/json");
+            res.set_content(JsonText(doc) + "\n", "application/json; charset=utf-8");
         };
         http.Get("/api/run", [this, json](const httplib::Request&, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -1,7 +1,7 @@
-// The serve page: one document with its own script and style, which asks
+// The serve page: one document with its own scripts and style, which asks
 // only its own server (the JSON API) for data. Everything from the tree is
 // put in by textContent and attribute values, never parsed as markup. The
-// document, script and style are the files of serve/page/; the script and
+// document, scripts and style are the files of serve/page/; the scripts and
 // style go inline, under the nonce.
 #include <string>
 
@@ -25,8 +25,15 @@ std::string RenderServePage(const std::string& nonce) {
     std::string page = page::kIndexHtml;
     ReplaceOnce(page, "<link rel=\"stylesheet\" href=\"style.css\">",
                 "<style nonce=\"" + nonce + "\">\n" + page::kStyleCss + "</style>");
-    ReplaceOnce(page, "<script src=\"app.js\"></script>",
-                "<script nonce=\"" + nonce + "\">\n" + page::kAppJs + "</script>");
+    const struct {
+        const char* name;
+        const char* text;
+    } scripts[] = {{"dom.js", page::kDomJs},       {"run.js", page::kRunJs},
+                   {"plots.js", page::kPlotsJs},   {"records.js", page::kRecordsJs},
+                   {"search.js", page::kSearchJs}, {"app.js", page::kAppJs}};
+    for (const auto& s : scripts)
+        ReplaceOnce(page, std::string("<script src=\"") + s.name + "\"></script>",
+                    "<script nonce=\"" + nonce + "\">\n" + s.text + "</script>");
     return page;
 }
 
