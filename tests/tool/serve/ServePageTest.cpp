@@ -1,6 +1,7 @@
 // The serve page in headless Chromium: errors that stay shown, a fatal
-// edit that stays editable, dragging in plot units at two widths, and
-// points moved by keyboard. Every wait is bounded.
+// edit that stays editable, dragging in plot units at two widths, points
+// moved by keyboard, folding, search, and an edit that builds again only
+// what it changed. Every wait is bounded.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -219,6 +220,174 @@ TEST_F(ServePageTest, ArrowKeysMoveAPointWithOneEditPerPause) {
     EXPECT_EQ(e["runs"], 1) << "one edit per pause, not per key";
     EXPECT_EQ(e["focused"], e["expected"]) << "the focus left the point";
     EXPECT_EQ(e["unlabelled"], 0);
+}
+
+TEST_F(ServePageTest, FoldsWhatHasNothingToTuneAndRunsOfRowsWithNothingToEdit) {
+    const json e = Evaluate(R"JS(
+  const records = [...document.querySelectorAll('#records details.record')];
+  const open = records.filter(d => d.open).map(d => d.dataset.call + ' ' + d.dataset.record);
+  const groups = Object.fromEntries([...document.querySelectorAll('details.curves')].map(d => [d.dataset.group, d.open]));
+  const size = { elements: document.getElementsByTagName('*').length, height: root.scrollHeight };
+  const panelInputs = document.querySelectorAll('details.record[data-call="vapi_syscfg_fetch::SetPanelInfoCfg"] input').length;
+  // A table of records with nothing to edit, unfolded by hand: one line
+  // until shown, and folded again.
+  const table = () => document.querySelector('details.record[data-call="vapi_syscfg_fetch::SetInputMux"]');
+  table().querySelector('summary').click();
+  if (!await wait(() => table().open && table().querySelector('tr.run button'))) return { error: 'the table does not unfold' };
+  const rows = () => table().querySelectorAll('tr[data-row]').length;
+  const folded = { lines: table().querySelectorAll('tr.run').length, rows: rows(), text: table().querySelector('tr.run').textContent };
+  table().querySelector('tr.run button').focus();
+  table().querySelector('tr.run button').click();
+  const button = table().querySelector('tr.run button');
+  const shown = { rows: rows(), expanded: button.getAttribute('aria-expanded'), focused: document.activeElement === button };
+  button.click();
+  return { records: records.length, open, groups, size, panelInputs, folded, shown, again: rows() };
+)JS");
+    EXPECT_EQ(e["open"],
+              json::array({"vapi_pql::SetDLCInfo arg0[0]", "vapi_pql::SetDLCInfo arg0[1]",
+                           "vapi_pql::SetDLCInfo arg0[2]",
+                           "vapi_syscfg_fetch::SetVolumeCurveCfgBlock arg0"}))
+        << "only the records with an editable curve start unfolded";
+    EXPECT_GT(e["records"].get<int>(), 20);
+    EXPECT_EQ(e["groups"],
+              json({{"gamma", false}, {"dlc", true}, {"picture-mode", true}, {"volume", true}}));
+    EXPECT_EQ(e["panelInputs"], 0) << "a folded record's rows are built when it unfolds";
+    // 131,000 elements and 565,000 px when every record was laid out.
+    EXPECT_LT(e["size"]["elements"].get<int>(), 10000) << e["size"];
+    EXPECT_LT(e["size"]["height"].get<int>(), 20000) << e["size"];
+    EXPECT_EQ(e["folded"]["lines"], 1);
+    EXPECT_EQ(e["folded"]["rows"], 0);
+    EXPECT_NE(e["folded"]["text"].get<std::string>().find("41 rows"), std::string::npos)
+        << e["folded"];
+    EXPECT_EQ(e["shown"]["rows"], 41);
+    EXPECT_EQ(e["shown"]["expanded"], "true");
+    EXPECT_TRUE(e["shown"]["focused"].get<bool>()) << "the focus left the button";
+    EXPECT_EQ(e["again"], 0);
+}
+
+TEST_F(ServePageTest, SearchJumpsToAKeyAValueOrACurveAndUnfoldsWhatHoldsIt) {
+    const json e = Evaluate(R"JS(
+  const box = document.getElementById('search');
+  const type = text => { box.focus(); box.value = text; box.dispatchEvent(new Event('input')); };
+  const key = name => box.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true }));
+  const where = () => {
+    const a = document.activeElement, r = a.getBoundingClientRect(), rec = a.closest('details.record');
+    return { tag: a.tagName, key: a.dataset.key || null, call: rec ? rec.dataset.call : null, open: rec ? rec.open : null,
+             hit: Boolean(a.closest('.hit')), inView: r.top >= 0 && r.bottom <= innerHeight };
+  };
+  const panel = document.querySelector('details.record[data-call="vapi_syscfg_fetch::SetPanelInfoCfg"]');
+  const folded = !panel.open;
+  type('panel:m_bPanelDither');
+  const listed = [...document.querySelectorAll('#found button')].map(b => b.textContent);
+  key('Enter');
+  const byKey = { ...where(), listHidden: document.getElementById('found').hidden };
+  // A value in a table's folded run of rows, through the list of matches
+  // by keyboard.
+  type('SetInputMux 80');
+  key('ArrowDown');
+  const first = document.activeElement;
+  const fromList = first.tagName === 'BUTTON' && first.closest('#found') !== null;
+  first.click();
+  const row = document.activeElement;
+  const byValue = { ...where(), fromList, cells: [...row.cells].map(c => c.textContent),
+                    rows: row.closest('table').querySelectorAll('tr[data-row]').length };
+  type('tLumaCurve2_a');
+  key('Enter');
+  const a = document.activeElement;
+  const byCurve = { ...where(), plot: a.closest('[data-plot]') ? a.closest('[data-plot]').dataset.plot : null, value: a.value };
+  return { folded, listed, byKey, byValue, byCurve };
+)JS");
+    EXPECT_TRUE(e["folded"].get<bool>());
+    ASSERT_FALSE(e["listed"].empty());
+    EXPECT_NE(e["listed"][0].get<std::string>().find("m_bPanelDither"), std::string::npos)
+        << e["listed"];
+    const json& byKey = e["byKey"];
+    EXPECT_EQ(byKey["key"], "panel:m_bPanelDither") << byKey;
+    EXPECT_EQ(byKey["call"], "vapi_syscfg_fetch::SetPanelInfoCfg");
+    EXPECT_TRUE(byKey["open"].get<bool>());
+    EXPECT_TRUE(byKey["hit"].get<bool>());
+    EXPECT_TRUE(byKey["inView"].get<bool>()) << "not scrolled to";
+    EXPECT_TRUE(byKey["listHidden"].get<bool>());
+    const json& byValue = e["byValue"];
+    EXPECT_TRUE(byValue["fromList"].get<bool>());
+    EXPECT_EQ(byValue["call"], "vapi_syscfg_fetch::SetInputMux") << byValue;
+    EXPECT_TRUE(byValue["open"].get<bool>());
+    EXPECT_TRUE(byValue["hit"].get<bool>());
+    EXPECT_TRUE(byValue["inView"].get<bool>());
+    ASSERT_EQ(byValue["cells"].size(), 4u) << byValue;
+    EXPECT_EQ(byValue["cells"][2], "80");
+    EXPECT_EQ(byValue["rows"], 41) << "the run of rows holding it did not unfold";
+    const json& byCurve = e["byCurve"];
+    EXPECT_EQ(byCurve["tag"], "SELECT") << byCurve;
+    EXPECT_EQ(byCurve["plot"], "dlc-0");
+    EXPECT_EQ(byCurve["value"], "tLumaCurve2_a") << "the curve found is not the one to edit";
+}
+
+TEST_F(ServePageTest, AnEditBuildsAgainOnlyWhatItChangedAndKeepsFocusAndScroll) {
+    const json e = Evaluate(R"JS(
+  const nr = () => document.querySelector('details.record[data-call="vapi_syscfg_fetch::SetPQAutoNRParam"]');
+  nr().querySelector('summary').click();
+  if (!await wait(() => nr().querySelector('input[data-member="LOW2MID_THR"]'))) return { error: 'the record does not unfold' };
+  // Nodes the edit has nothing to do with, marked.
+  const kept = { dlc: document.querySelector('details.record[data-call="vapi_pql::SetDLCInfo"][data-record="arg0[1]"]'),
+                 panel: document.querySelector('details.record[data-call="vapi_syscfg_fetch::SetPanelInfoCfg"]'),
+                 plot: document.querySelector('div[data-plot="dlc-0"]'),
+                 group: document.querySelector('details.curves[data-group="dlc"]'),
+                 section: document.querySelector('#section-list li:last-child') };
+  for (const n of Object.values(kept)) n.dataset.marker = 'kept';
+  const survived = () => Object.fromEntries(Object.entries(kept).map(([k, n]) => [k, n.isConnected && n.dataset.marker === 'kept']));
+  const edit = async (input, value) => {
+    input.focus();
+    input.value = value;
+    const before = updates();
+    input.dispatchEvent(new Event('change'));
+    return wait(() => updates() > before && !window.serveBusy());
+  };
+  // A member of a record.
+  const old = nr();
+  old.dataset.marker = 'old';
+  const input = old.querySelector('input[data-member="LOW2MID_THR"]');
+  input.scrollIntoView({ block: 'center' });
+  // Where the control in use is on the screen, before and after.
+  const at = () => document.activeElement.getBoundingClientRect().top;
+  input.focus();
+  let place = at();
+  if (!await edit(input, String(Number(input.value) + 1))) return { error: 'no answer to the edit' };
+  const record = { kept: survived(), replaced: !old.isConnected, marker: nr().dataset.marker || null,
+                   focus: document.activeElement.dataset.focus || null, expected: input.dataset.focus,
+                   moved: Math.abs(at() - place), pending: state.pending.length,
+                   received: nr().querySelector('td[data-member="LOW2MID_THR"]').textContent, typed: input.value };
+  // A point of a curve, far down its table.
+  const plot = () => document.querySelector('div[data-plot="picture-mode"]');
+  const oldPlot = plot();
+  const point = oldPlot.querySelector('input[data-index="80"]');
+  point.scrollIntoView({ block: 'center' });
+  const points = oldPlot.querySelector('.points').scrollTop;
+  point.focus();
+  place = at();
+  if (!await edit(point, String(Number(point.value) === 0 ? 1 : Number(point.value) - 1))) return { error: 'no answer to the point' };
+  const curve = { kept: survived(), replaced: !oldPlot.isConnected, focus: document.activeElement.dataset.focus || null,
+                  expected: point.dataset.focus, moved: Math.abs(at() - place), points,
+                  pointsAfter: plot().querySelector('.points').scrollTop };
+  return { record, curve };
+)JS");
+    const json& record = e["record"];
+    EXPECT_EQ(record["pending"], 1) << record;
+    for (const auto& [node, kept] : record["kept"].items())
+        EXPECT_TRUE(kept.get<bool>()) << node << " was built again";
+    EXPECT_TRUE(record["replaced"].get<bool>()) << "the edited record was not built again";
+    EXPECT_TRUE(record["marker"].is_null());
+    EXPECT_EQ(record["received"], record["typed"]);
+    EXPECT_EQ(record["focus"], record["expected"]);
+    EXPECT_LT(record["moved"].get<double>(), 2) << "the control moved on the screen";
+    const json& curve = e["curve"];
+    for (const auto& [node, kept] : curve["kept"].items())
+        EXPECT_TRUE(kept.get<bool>()) << node << " was built again";
+    EXPECT_TRUE(curve["replaced"].get<bool>());
+    EXPECT_EQ(curve["focus"], curve["expected"]);
+    EXPECT_LT(curve["moved"].get<double>(), 2) << "the point moved on the screen";
+    EXPECT_GT(curve["points"].get<double>(), 0);
+    EXPECT_EQ(curve["pointsAfter"], curve["points"]) << "the points table scrolled back";
 }
 
 }  // namespace

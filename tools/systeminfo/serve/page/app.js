@@ -199,10 +199,12 @@ function renderPending() {
 }
 
 // Builds again only what changed since the last render; the control in use
-// keeps the focus, also when the box holding it was built again.
+// keeps the focus and its place on the screen, also when the box holding it
+// was built again.
 function render() {
   const active = document.activeElement;
   const name = active && active.dataset ? active.dataset.focus : undefined;
+  const top = name ? active.getBoundingClientRect().top : null;
   showStatus();
   renderPending();
   const groups = plotGroups(), units = recordUnits();
@@ -211,9 +213,13 @@ function render() {
   renderFindings();
   renderSections(groups, units);
   noteShown(groups, units);
-  if (name && !active.isConnected) {
-    const again = document.querySelector('[data-focus="' + CSS.escape(name) + '"]');
-    if (again) again.focus({ preventScroll: true });
+  // The control in use stays where it was on the screen, whatever changed
+  // above it.
+  const again = name && !active.isConnected ? document.querySelector('[data-focus="' + CSS.escape(name) + '"]') : active;
+  if (again && again !== active) again.focus({ preventScroll: true });
+  if (again && again.isConnected && top !== null) {
+    const moved = again.getBoundingClientRect().top - top;
+    if (Math.abs(moved) >= 1) window.scrollBy(0, moved);
   }
   document.documentElement.dataset.updates = String(Number(document.documentElement.dataset.updates || 0) + 1);
 }

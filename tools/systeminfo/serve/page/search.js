@@ -112,7 +112,7 @@ function jumpTo(target) {
     const group = document.getElementById('curves:' + target.group);
     node = target.plot && group ? group.querySelector('[data-plot="' + CSS.escape(target.plot) + '"]') : group;
     if (!node) return;
-    focus = node.querySelector('select, circle.point') || node;
+    focus = node.querySelector('select') || node.querySelector('circle.point') || node;
   }
   for (const old of document.querySelectorAll('.hit')) old.classList.remove('hit');
   node.classList.add('hit');
