@@ -32,8 +32,9 @@ test_pkgs=(libgtest-dev googletest libbenchmark-dev clang libclang-rt-dev valgri
            pkg-config abigail-tools debhelper dpkg-dev fakeroot lintian bash-completion man-db
            python3-jsonschema)
 # The benchmarks (built by the test build too) hold some figures against
-# inih: a plain INI parser and a small C program using it.
-bench_pkgs=(libbenchmark-dev libinih-dev pkg-config)
+# inih: a plain INI parser and a small C program using it; the serve page's
+# edit is timed in headless Chromium.
+bench_pkgs=(libbenchmark-dev libinih-dev pkg-config chromium)
 arm_pkgs=(g++-arm-linux-gnueabihf qemu-user libiniparser-dev:armhf libgtest-dev:armhf)
 
 missing() {

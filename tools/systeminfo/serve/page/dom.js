@@ -30,8 +30,8 @@ function reconcile(container, items) {
   const old = new Map();
   let ref = null;
   for (const n of container.children) {
-    if (n.dataset.key === undefined) continue;
-    old.set(n.dataset.key, n);
+    if (n.dataset.node === undefined) continue;
+    old.set(n.dataset.node, n);
     if (!ref) ref = n;
   }
   const built = [];
@@ -40,7 +40,7 @@ function reconcile(container, items) {
     old.delete(it.key);
     if (!n || builtFrom.get(n) !== it.sig) {
       const fresh = it.build();
-      fresh.dataset.key = it.key;
+      fresh.dataset.node = it.key;
       builtFrom.set(fresh, it.sig);
       built.push(fresh);
       if (n) {

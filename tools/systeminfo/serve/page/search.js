@@ -138,8 +138,11 @@ function showFound() {
 }
 
 {
-  const box = $('search'), list = $('found');
+  const box = $('search'), list = $('found'), find = box.parentNode;
   box.addEventListener('input', showFound);
+  box.addEventListener('focus', showFound);
+  // The list goes when the focus leaves the box and the list.
+  find.addEventListener('focusout', ev => { if (!find.contains(ev.relatedTarget)) list.hidden = true; });
   box.addEventListener('keydown', ev => {
     if (ev.key === 'Enter') {
       const found = showFound();
