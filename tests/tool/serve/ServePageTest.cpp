@@ -334,6 +334,12 @@ TEST_F(ServePageTest, AnEditBuildsAgainOnlyWhatItChangedAndKeepsFocusAndScroll) 
                  plot: document.querySelector('div[data-plot="dlc-0"]'),
                  group: document.querySelector('details.curves[data-group="dlc"]'),
                  section: document.querySelector('#section-list li:last-child') };
+  // A member of a record: its row is built again, its record and the
+  // record's other rows are kept.
+  const input = nr().querySelector('input[data-member="LOW2MID_THR"]');
+  const row = input.closest('tr');
+  kept.record = nr();
+  kept.otherRow = [...nr().querySelectorAll('tr[data-row]')].find(r => r !== row);
   for (const n of Object.values(kept)) n.dataset.marker = 'kept';
   const survived = () => Object.fromEntries(Object.entries(kept).map(([k, n]) => [k, n.isConnected && n.dataset.marker === 'kept']));
   const edit = async (input, value) => {
@@ -343,21 +349,17 @@ TEST_F(ServePageTest, AnEditBuildsAgainOnlyWhatItChangedAndKeepsFocusAndScroll) 
     input.dispatchEvent(new Event('change'));
     return wait(() => updates() > before && !window.serveBusy());
   };
-  // A member of a record.
-  const old = nr();
-  old.dataset.marker = 'old';
-  const input = old.querySelector('input[data-member="LOW2MID_THR"]');
   input.scrollIntoView({ block: 'center' });
   // Where the control in use is on the screen, before and after.
   const at = () => document.activeElement.getBoundingClientRect().top;
   input.focus();
   let place = at();
   if (!await edit(input, String(Number(input.value) + 1))) return { error: 'no answer to the edit' };
-  const record = { kept: survived(), replaced: !old.isConnected, marker: nr().dataset.marker || null,
+  const record = { kept: survived(), replaced: !row.isConnected,
                    focus: document.activeElement.dataset.focus || null, expected: input.dataset.focus,
                    moved: Math.abs(at() - place), pending: state.pending.length,
                    received: nr().querySelector('td[data-member="LOW2MID_THR"]').textContent, typed: input.value };
-  // A point of a curve, far down its table.
+  // A point of a curve, far down its table: its plot is built again.
   const plot = () => document.querySelector('div[data-plot="picture-mode"]');
   const oldPlot = plot();
   const point = oldPlot.querySelector('input[data-index="80"]');
@@ -375,8 +377,7 @@ TEST_F(ServePageTest, AnEditBuildsAgainOnlyWhatItChangedAndKeepsFocusAndScroll) 
     EXPECT_EQ(record["pending"], 1) << record;
     for (const auto& [node, kept] : record["kept"].items())
         EXPECT_TRUE(kept.get<bool>()) << node << " was built again";
-    EXPECT_TRUE(record["replaced"].get<bool>()) << "the edited record was not built again";
-    EXPECT_TRUE(record["marker"].is_null());
+    EXPECT_TRUE(record["replaced"].get<bool>()) << "the edited row was not built again";
     EXPECT_EQ(record["received"], record["typed"]);
     EXPECT_EQ(record["focus"], record["expected"]);
     EXPECT_LT(record["moved"].get<double>(), 2) << "the control moved on the screen";

@@ -1,12 +1,13 @@
 'use strict';
 /* global $, el, reconcile, state, calls, sourcesOf, sourceText, writtenOf, pendingValue, parseNumber,
           memberMax, errorIn, markError, setValue, setError, render */
-/* exported recordUnits, renderRecords, unitOpen, runOf */
+/* exported recordUnits, renderRecords, runOf */
 // The records the SDK receives, one folded box per record: a record argument,
 // an element of an array of records with something to edit, or one table for
 // an array of records with nothing to edit (each element a row). A record
 // is unfolded while it has an editable curve, a pending edit or a refusal,
-// or by hand; runs of rows with nothing to edit fold into one line.
+// or by hand; runs of rows with nothing to edit fold into one line. A render
+// keeps each box and each row whose content did not change.
 
 const RUN = 6;  // rows with nothing to edit that fold into one line
 
@@ -102,22 +103,14 @@ function runsOf(u) {
 // The run of u holding row name, to unfold it.
 function runOf(u, name) { return runsOf(u).find(run => run.rows.some(r => r.name === name)) || null; }
 
-function unitSig(u) {
-  if (!unitOpen(u)) return JSON.stringify([false, unitTitle(u), unitSummary(u)]);
-  const shown = runsOf(u).map(run => run.folded);
-  const rows = u.kind === 'table' ? u.rows.map(r => r.values)
-    : u.rows.map(r => [r.name, r.value, r.src, isEditable(r.src) ? writtenOf(r.src) : null]);
-  return JSON.stringify([true, unitTitle(u), unitSummary(u), shown, rows, errorIn(...u.focuses)]);
-}
-
+// A record's box: its summary, and while unfolded a table whose rows go in
+// by renderRecords.
 function buildUnit(u) {
   const open = unitOpen(u);
   const d = el('details', { class: 'record', 'data-call': u.call, 'data-record': u.prefix, id: 'record:' + u.key });
   d.open = open;
-  const summary = el('summary', { 'data-focus': 'summary:' + u.key },
-                     el('span', { class: 'name' }, unitTitle(u)), ' ', el('span', { class: 'count' }, unitSummary(u)));
-  if (u.cut) summary.classList.add('cut');
-  d.append(summary);
+  d.append(el('summary', { 'data-focus': 'summary:' + u.key },
+              el('span', { class: 'name' }, unitTitle(u)), ' ', el('span', { class: 'count' }, '')));
   // Built folded or unfolded: a toggle by hand is noted and the box built again.
   d.addEventListener('toggle', () => {
     if (d.open === open) return;
@@ -125,18 +118,35 @@ function buildUnit(u) {
     render();
   });
   if (!open) return d;
-  const t = el('table', {});
-  t.append(u.kind === 'table'
+  d.append(el('table', {}, el('thead', {}, u.kind === 'table'
     ? el('tr', {}, el('th', {}, '#'), ...u.columns.map(m => el('th', {}, m)))
-    : el('tr', {}, el('th', {}, 'member'), el('th', {}, 'written'), el('th', {}, 'the SDK receives'), el('th', {}, 'source')));
+    : el('tr', {}, el('th', {}, 'member'), el('th', {}, 'written'), el('th', {}, 'the SDK receives'), el('th', {}, 'source'))),
+    el('tbody', {})));
+  return d;
+}
+
+// The rows of an unfolded record, each keyed by its member (or element)
+// and built again only when what it shows changed.
+function rowItems(u) {
+  const items = [];
   const width = u.kind === 'table' ? u.columns.length + 1 : 4;
   for (const run of runsOf(u)) {
-    if (run.plain && run.rows.length >= RUN) t.append(runLine(u, run, width));
+    if (run.plain && run.rows.length >= RUN)
+      items.push({ key: 'run:' + run.start, sig: JSON.stringify([run.rows.length, run.folded]),
+                   build: () => runLine(u, run, width) });
     if (run.folded) continue;
-    for (const r of run.rows) t.append(u.kind === 'table' ? tableRow(r) : memberRow(r));
+    for (const r of run.rows) {
+      if (u.kind === 'table') {
+        items.push({ key: 'row:' + r.name, sig: JSON.stringify(r.values), build: () => tableRow(r) });
+        continue;
+      }
+      const focus = isEditable(r.src) ? 'key:' + r.src.file + ':' + r.src.key : null;
+      const error = focus && state.error && state.error.focus === focus ? state.error : null;
+      items.push({ key: 'row:' + r.name, sig: JSON.stringify([r.value, r.src, focus ? writtenOf(r.src) : null, error]),
+                   build: () => memberRow(r) });
+    }
   }
-  d.append(t);
-  return d;
+  return items;
 }
 
 // One line for a run of rows with nothing to edit, with the button that
@@ -190,5 +200,14 @@ function memberRow(r) {
 }
 
 function renderRecords(units) {
-  reconcile($('records'), units.map(u => ({ key: u.key, sig: unitSig(u), build: () => buildUnit(u) })));
+  reconcile($('records'), units.map(u => ({ key: u.key, sig: JSON.stringify([unitOpen(u), u.kind === 'table' ? u.columns : null]),
+                                            build: () => buildUnit(u) })));
+  for (const u of units) {
+    const d = document.getElementById('record:' + u.key);
+    const said = d.querySelector('summary .count'), text = unitSummary(u);
+    if (said.textContent !== text) said.textContent = text;
+    d.querySelector('summary').classList.toggle('cut', u.cut > 0);
+    const rows = d.querySelector('tbody');
+    if (rows) reconcile(rows, rowItems(u));
+  }
 }
