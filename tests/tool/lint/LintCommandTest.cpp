@@ -209,6 +209,44 @@ TEST_F(LintCommandTest, KeyUnderAnotherSectionIsAWarningNamingTheSectionReadFrom
     for (const json& f : all) EXPECT_NE(f["key"], "panel:m_wPanelWidth") << f.dump();
 }
 
+// What the key reference adds: the width of a member whose step noted none,
+// the condition of a key this configuration does not read, and the key a
+// slip of the pen meant among those read only under a condition.
+TEST_F(LintCommandTest, TheKeyReferenceGivesWidthsConditionsAndNearKeys) {
+    Edit(model, "IR1HeaderCode0                 = 0x", "IR1HeaderCode0                 = 0x1");
+    Edit(model, "keypadSelect                   = 1", "keypadSelect                   = 0");
+    Edit(model, "u8KeyCode_2 ", "u8KeyCod_2  ");
+    Sign(model, "/CustomerBackup/model/Customer_KR55.ini");
+    const std::string text = board.Read(model);
+    int status = -1;
+    const json all = Lint(&status);
+    EXPECT_EQ(status, 0);
+    struct Expected {
+        const char* key;
+        const char* severity;
+        const char* message;
+    };
+    const Expected expected[] = {
+        {"IR_HEADER_CODE:IR1HeaderCode0", "warning",
+         "does not fit its 8-bit member: the SDK receives"},
+        {"keypad_ext_1:u8keythreshold_1", "note",
+         "no step reads u8KeyThreshold_1 in [Keypad_Ext_1] on this board's configuration: it is "
+         "read only when KEYPAD:keypadSelect is 1 to 4"},
+        {"keypad_ext_1:u8keycod_2", "note",
+         "no step reads u8KeyCod_2 in [Keypad_Ext_1] on this board's configuration; did you mean "
+         "Keypad_Ext_<n>:u8KeyCode_<n>? It is read only when KEYPAD:keypadSelect is 1 to 4"},
+    };
+    for (const Expected& e : expected) {
+        const json* found = nullptr;
+        for (const json& f : all)
+            if (f["key"] == e.key) found = &f;
+        ASSERT_NE(found, nullptr) << e.key << "\n" << all.dump(1);
+        EXPECT_EQ((*found)["severity"], e.severity) << e.key;
+        EXPECT_NE((*found)["message"].get<std::string>().find(e.message), std::string::npos)
+            << (*found)["message"];
+    }
+}
+
 // A signed file that does not parse is damaged: the start-up check puts its
 // good backup back before anything loads it, and the lint says so.
 TEST_F(LintCommandTest, FileThatDoesNotLoadNamesTheBackupRestoredOverIt) {

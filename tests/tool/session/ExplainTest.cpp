@@ -45,13 +45,19 @@ TEST_F(ToolTest, RunExplainNamesTheSourceOfEachMember) {
                                               {"key", "panel:m_wPanelWidth"},
                                               {"written", "70000"},
                                               {"width", 16},
-                                              {"bits", 16}}));
+                                              {"bits", 16},
+                                              // What the key reference tells an editor.
+                                              {"range", {{"min", 0}, {"max", 65535}}},
+                                              {"hint",
+                                               "integer, 16-bit unsigned member: 0 to 65535; "
+                                               "missing: the default 0"}}));
     EXPECT_EQ(sources["m_pPanelName"]["written"], (*call)["args"][0]["m_pPanelName"]);
     ASSERT_TRUE(sources["m_bPanelDither"].contains("default")) << sources["m_bPanelDither"];
     EXPECT_NE(sources["m_bPanelDither"]["default"].get<std::string>().find(
                   "panel:m_bPanelDither is missing in " + panel + ": the step takes its default 1"),
               std::string::npos);
     EXPECT_EQ((*call)["args"][0]["m_bPanelDither"], 1);
+    EXPECT_EQ(sources["m_bPanelDither"]["hint"], "boolean; missing: the default 1");
     // Calls without records carry null per argument.
     EXPECT_EQ(doc["calls"][0]["sources"], json::array({nullptr}));
 

@@ -26,7 +26,9 @@ long long InMember(const keyref::Entry& e, long long v) {
 }  // namespace
 
 bool MemberRange(const keyref::Entry& e, long long* min, long long* max) {
-    if (!Numeric(e) || e.width == 0 || e.width > 4 || e.store != keyref::Store::kLowBits)
+    // A boolean reads 0 or 1 (else its default) whatever its member.
+    if (!Numeric(e) || e.form == keyref::Form::kBoolean || e.width == 0 || e.width > 4 ||
+        e.store != keyref::Store::kLowBits)
         return false;
     const unsigned bits = 8 * e.width;
     if (e.isSigned) {
@@ -44,8 +46,6 @@ std::string RangeText(const keyref::Entry& e) {
     if (e.store == keyref::Store::kLowestBit) return "only its lowest bit is kept";
     long long min = 0, max = 0;
     if (!MemberRange(e, &min, &max)) return std::string();
-    // A boolean read into an int is 0 or 1 (or its default): no range to tell.
-    if (e.form == keyref::Form::kBoolean && e.width == sizeof(int)) return std::string();
     return std::to_string(8 * e.width) + "-bit " + (e.isSigned ? "signed" : "unsigned") +
            " member: " + std::to_string(min) + " to " + std::to_string(max);
 }

@@ -14,8 +14,8 @@ namespace keys {
 
 using Json = nlohmann::ordered_json;
 
-// The values that survive in the member: a numeric entry with a member of
-// 1, 2 or 4 bytes; false otherwise.
+// The values that survive in the member: an integer entry whose member of
+// 1, 2 or 4 bytes keeps its low bits; false otherwise.
 bool MemberRange(const keyref::Entry& e, long long* min, long long* max);
 // "8-bit unsigned member: 0 to 255"; empty when no range applies.
 std::string RangeText(const keyref::Entry& e);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "keys/FileRoles.h"
 #include "lint/Lint.h"
 
 namespace tool {
@@ -173,6 +174,58 @@ void ReportFatal(const Run& run, std::map<std::string, IniText>& texts, std::vec
     out->push_back({"/config/sys.ini", 0, Severity::kError, "fatal", "", FatalText(run)});
 }
 
+// The key of a reference entry with its numbers folded as DigitsFolded folds
+// a file's key: "dlc_<n>:..." -> "dlc_#:...".
+std::string FoldedPattern(const std::string& key) {
+    std::string out;
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (key.compare(i, 3, "<n>") == 0) {
+            out += '#';
+            i += 2;
+        } else {
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(key[i])));
+        }
+    }
+    return out;
+}
+
+// What the reference says of a key of the file that no step read on this
+// configuration: the condition it is read under, or the nearest key the
+// reference has (a likely typo); empty when it knows neither.
+std::string FromReference(keyref::Role role, const std::string& key, Severity* severity) {
+    if (const keyref::Entry* e = keys::StartUpEntry(role, key)) {
+        if (e->when.empty()) return std::string();
+        *severity = Severity::kNote;
+        return ": it is read only when " + e->when;
+    }
+    const std::string folded = DigitsFolded(key);
+    const keyref::Entry* best = nullptr;
+    size_t bestDistance = 0;
+    for (const keyref::Entry& e : keyref::Reference()) {
+        size_t d;
+        if (e.role != role || e.key.find("<section>") != std::string::npos) continue;
+        if (!Near(folded, FoldedPattern(e.key), &d)) continue;
+        if (best == nullptr || d < bestDistance) best = &e, bestDistance = d;
+    }
+    if (best == nullptr) return std::string();
+    *severity = best->when.empty() ? Severity::kWarning : Severity::kNote;
+    std::string text = "; did you mean " + best->key + "?";
+    if (!best->when.empty()) text += " It is read only when " + best->when;
+    return text;
+}
+
+// A read whose step noted no width, with the width the reference gives its
+// member (only a member that keeps the low bits).
+Read WithReferenceWidth(const Read& r, const std::map<std::string, keyref::Role>& roles) {
+    Read copy = r;
+    auto role = roles.find(r.file);
+    if (r.width != 0 || role == roles.end()) return copy;
+    const keyref::Entry* e = keys::StartUpEntry(role->second, r.key);
+    if (e != nullptr && e->store == keyref::Store::kLowBits && e->width > 0 && e->width < 4)
+        copy.width = e->width;
+    return copy;
+}
+
 }  // namespace
 
 const char* SeverityName(Severity s) {
@@ -202,6 +255,7 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 }
 
 void CheckReads(const Run& run, std::map<std::string, IniText>& texts, std::vector<Finding>* out) {
+    const std::map<std::string, keyref::Role> roles = keys::FileRoles(run.reads);
     // Keys read per file (lower case), with the step's spelling, in order.
     std::map<std::string, std::map<std::string, const Read*>> readKeys;
     std::set<std::string> startUpFiles;
@@ -282,8 +336,13 @@ void CheckReads(const Run& run, std::map<std::string, IniText>& texts, std::vect
                 }
                 const std::string unread = "no step reads " + e.shown + " in [" + e.section + "]";
                 if (best == nullptr) {
-                    out->push_back({file, e.line, Severity::kNote, "unknown-key", e.key,
-                                    unread + " on this board's configuration"});
+                    Severity severity = Severity::kNote;
+                    const auto role = roles.find(file);
+                    const std::string known = role == roles.end()
+                                                  ? std::string()
+                                                  : FromReference(role->second, e.key, &severity);
+                    out->push_back({file, e.line, severity, "unknown-key", e.key,
+                                    unread + " on this board's configuration" + known});
                     continue;
                 }
                 // A section misspelt shows in the whole key.
@@ -326,7 +385,7 @@ void CheckReads(const Run& run, std::map<std::string, IniText>& texts, std::vect
             else if (r.kind == ini::Kind::kString && r.listEntries > 0)
                 loss = ByteListLoss(r);
             else if (r.kind != ini::Kind::kString && r.kind != ini::Kind::kBool)
-                loss = IntLoss(r);
+                loss = IntLoss(WithReferenceWidth(r, roles));
             if (!loss.empty())
                 out->push_back({r.file, t.LineOf(r.key), Severity::kWarning, "value", r.key, loss});
             continue;

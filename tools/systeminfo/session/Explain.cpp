@@ -3,9 +3,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <unordered_map>
 
 #include "cli/JsonText.h"
+#include "keys/FileRoles.h"
+#include "keys/KeyFacts.h"
 
 namespace tool {
 namespace {
@@ -31,7 +34,44 @@ int CutWidth(const WatchedRead& r) {
                : 0;
 }
 
-Json Source(const WatchedRead& r) {
+// The key reference's entries for the keys a run read, looked up once per
+// file and key.
+class ReferenceOf {
+public:
+    explicit ReferenceOf(const std::vector<WatchedRead>& reads) : roles_(keys::FileRoles(reads)) {}
+    const keyref::Entry* Entry(const WatchedRead& r) const {
+        const auto role = roles_.find(r.file);
+        if (role == roles_.end()) return nullptr;
+        auto it = entries_.try_emplace(r.file + '\n' + r.key, nullptr);
+        if (it.second) it.first->second = keys::StartUpEntry(role->second, r.key);
+        return it.first->second;
+    }
+
+private:
+    std::map<std::string, keyref::Role> roles_;
+    mutable std::unordered_map<std::string, const keyref::Entry*> entries_;
+};
+
+// What the key reference says of the key read, for an editor: the values its
+// member keeps ("range") and a line of help ("hint"); the member's bits where
+// the step noted none.
+void AddReference(const WatchedRead& r, const ReferenceOf& reference, Json* s) {
+    const keyref::Entry* e = reference.Entry(r);
+    if (e == nullptr) return;
+    long long min = 0, max = 0;
+    if (keys::MemberRange(*e, &min, &max)) {
+        (*s)["range"] = {{"min", min}, {"max", max}};
+        if (!s->contains("bits") && e->width < 4) (*s)["bits"] = static_cast<int>(8 * e->width);
+    }
+    std::string hint = keyref::FormName(e->form);
+    const std::string range = keys::RangeText(*e);
+    if (!range.empty()) hint += ", " + range;
+    hint += "; missing: " + keys::MissingText(*e);
+    if (!e->when.empty()) hint += "; read only when " + e->when;
+    (*s)["hint"] = hint;
+}
+
+Json Source(const WatchedRead& r, const ReferenceOf& reference) {
     if (r.found) {
         Json s = {{"file", r.file}, {"line", r.line}, {"key", r.key}, {"written", r.value}};
         if (const int bits = CutWidth(r)) s["width"] = bits;
@@ -40,16 +80,23 @@ Json Source(const WatchedRead& r) {
         if (r.kind != ini::Kind::kString && r.kind != ini::Kind::kBool && r.width > 0 &&
             r.width < 8)
             s["bits"] = static_cast<int>(8 * r.width);
+        AddReference(r, reference, &s);
         return s;
     }
     const std::string where = r.key + " is missing in " + r.file;
-    if (!r.fallback.empty()) return Json{{"fallback", where + ": the step uses " + r.fallback}};
-    std::string def;
-    if (r.kind == ini::Kind::kString)
-        def = r.defIsNull ? "none" : "\"" + r.defText + "\"";
-    else
-        def = std::to_string(r.def);
-    return Json{{"default", where + ": the step takes its default " + def}};
+    Json s;
+    if (!r.fallback.empty()) {
+        s = Json{{"fallback", where + ": the step uses " + r.fallback}};
+    } else {
+        std::string def;
+        if (r.kind == ini::Kind::kString)
+            def = r.defIsNull ? "none" : "\"" + r.defText + "\"";
+        else
+            def = std::to_string(r.def);
+        s = Json{{"default", where + ": the step takes its default " + def}};
+    }
+    AddReference(r, reference, &s);
+    return s;
 }
 
 // The member a key names: after the section, without a count or a record
@@ -100,13 +147,16 @@ private:
     std::unordered_map<std::string, std::vector<const WatchedRead*>> byMember_;
 };
 
-Json SourceOf(const WatchedRead* r) { return r != nullptr ? Source(*r) : Json(); }
+Json SourceOf(const WatchedRead* r, const ReferenceOf& reference) {
+    return r != nullptr ? Source(*r, reference) : Json();
+}
 
 // What the match by name leaves out: list members read under a key with a
 // count ("contrast_curve[101]") and the members of the records of an array
 // argument, element e read from section "_e" (the DLC sets); there the
 // argument's source is an array of {member: source}.
-void FillGaps(const Json& calls, const std::vector<WatchedRead>& reads, Json& sources) {
+void FillGaps(const Json& calls, const std::vector<WatchedRead>& reads,
+              const ReferenceOf& reference, Json& sources) {
     const ReadIndex index(reads, MemberOfKey);
     for (size_t c = 0; c < calls.size(); ++c) {
         const Json& args = calls[c]["args"];
@@ -115,7 +165,7 @@ void FillGaps(const Json& calls, const std::vector<WatchedRead>& reads, Json& so
             if (args[a].is_object() && s.is_object()) {
                 for (auto m = args[a].begin(); m != args[a].end(); ++m)
                     if (m->is_array() && s.contains(m.key()) && s[m.key()].is_null())
-                        s[m.key()] = SourceOf(index.Last(c, m.key()));
+                        s[m.key()] = SourceOf(index.Last(c, m.key()), reference);
                 continue;
             }
             if (!args[a].is_array() || args[a].empty() || !args[a].front().is_object()) continue;
@@ -124,7 +174,8 @@ void FillGaps(const Json& calls, const std::vector<WatchedRead>& reads, Json& so
                 Json members = Json::object();
                 if (args[a][e].is_object())
                     for (auto m = args[a][e].begin(); m != args[a][e].end(); ++m)
-                        members[m.key()] = SourceOf(index.Last(c, m.key(), static_cast<long>(e)));
+                        members[m.key()] =
+                            SourceOf(index.Last(c, m.key(), static_cast<long>(e)), reference);
                 elements.push_back(std::move(members));
             }
             s = std::move(elements);
@@ -136,6 +187,7 @@ void FillGaps(const Json& calls, const std::vector<WatchedRead>& reads, Json& so
 
 Json ExplainSources(const Json& calls, const std::vector<WatchedRead>& reads) {
     const ReadIndex index(reads, Member);
+    const ReferenceOf reference(reads);
     Json out = Json::array();
     for (size_t i = 0; i < calls.size(); ++i) {
         Json perArg = Json::array();
@@ -146,12 +198,12 @@ Json ExplainSources(const Json& calls, const std::vector<WatchedRead>& reads) {
             }
             Json members = Json::object();
             for (auto it = arg.begin(); it != arg.end(); ++it)
-                members[it.key()] = SourceOf(index.Last(i, it.key()));
+                members[it.key()] = SourceOf(index.Last(i, it.key()), reference);
             perArg.push_back(std::move(members));
         }
         out.push_back(std::move(perArg));
     }
-    FillGaps(calls, reads, out);
+    FillGaps(calls, reads, reference, out);
     return out;
 }
 
