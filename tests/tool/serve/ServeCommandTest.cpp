@@ -122,6 +122,9 @@ TEST_F(ServeTest, RunNamesTheSourcesOfScalarsCurvesAndEachDlcSet) {
     const json& low = (*nr)["sources"][0]["LOW2MID_THR"];
     EXPECT_EQ(low["key"], "MISC_PQ_NR_CFG:LOW2MID_THR") << low.dump();
     EXPECT_EQ(low["written"], "30");
+    // The page's input range and field help, from the key reference.
+    EXPECT_EQ(low["range"], json({{"min", 0}, {"max", 65535}}));
+    EXPECT_EQ(low["hint"], "integer, 16-bit unsigned member: 0 to 65535; missing: the default 0");
     // A list read under a key with a count.
     const json* pm = Call(run, "vapi_syscfg_fetch::SetPictureModeCurvesCfgBlock");
     ASSERT_NE(pm, nullptr);
