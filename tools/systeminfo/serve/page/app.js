@@ -2,6 +2,9 @@
 /* global $, el, state, isFatal, calls, plotGroups, renderPlots, recordUnits, renderRecords,
           renderSections, noteShown, reconcile */
 /* exported markError, setValue, setError */
+// The page's requests to its server and what they change: the status line,
+// refusals, the pending edits, lint findings and differences, and the render
+// of it all; Save, Revert and taking the disk's version.
 // The page's requests carry the token as the cookie its first load set
 // (HttpOnly: this script never sees it); the address bar drops it.
 if (/[?&]token=/.test(location.search)) history.replaceState(null, '', location.pathname);
