@@ -1,6 +1,6 @@
 'use strict';
 /* global $, el, reconcile, state, calls, sourcesOf, sourceText, writtenOf, pendingValue, parseNumber,
-          memberMax, errorIn, markError, setValue, setError, render */
+          memberMax, markError, setValue, setError, render */
 /* exported recordUnits, renderRecords, runOf */
 // The records the SDK receives, one folded box per record: a record argument,
 // an element of an array of records with something to edit, or one table for
@@ -71,7 +71,7 @@ function tableUnit(key, c, prefix, recs) {
 function unitOpen(u) {
   const hand = state.open[u.key];
   if (hand !== undefined) return hand;
-  return u.curves > 0 || u.pending > 0 || Boolean(errorIn(...u.focuses));
+  return u.curves > 0 || u.pending > 0 || Boolean(state.error && u.focuses.includes(state.error.focus));
 }
 
 function count(n, what) { return n + ' ' + what + (n === 1 ? '' : 's'); }
