@@ -266,14 +266,19 @@ TEST_F(ServePageTest, FoldsWhatHasNothingToTuneAndRunsOfRowsWithNothingToEdit) {
 }
 
 TEST_F(ServePageTest, SearchJumpsToAKeyAValueOrACurveAndUnfoldsWhatHoldsIt) {
-    const json e = Evaluate(R"JS(
+    // At a phone's width too, where the section list and a taller header
+    // sit above the page.
+    for (const int width : {480, 1280}) {
+        SCOPED_TRACE(width);
+        const json e = Evaluate(R"JS(
   const box = document.getElementById('search');
   const type = text => { box.focus(); box.value = text; box.dispatchEvent(new Event('input')); };
   const key = name => box.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true }));
   const where = () => {
     const a = document.activeElement, r = a.getBoundingClientRect(), rec = a.closest('details.record');
     return { tag: a.tagName, key: a.dataset.key || null, call: rec ? rec.dataset.call : null, open: rec ? rec.open : null,
-             hit: Boolean(a.closest('.hit')), inView: r.top >= 0 && r.bottom <= innerHeight };
+             hit: Boolean(a.closest('.hit')),
+             inView: r.top >= document.querySelector('header').getBoundingClientRect().bottom && r.bottom <= innerHeight };
   };
   const panel = document.querySelector('details.record[data-call="vapi_syscfg_fetch::SetPanelInfoCfg"]');
   const folded = !panel.open;
@@ -296,31 +301,33 @@ TEST_F(ServePageTest, SearchJumpsToAKeyAValueOrACurveAndUnfoldsWhatHoldsIt) {
   const a = document.activeElement;
   const byCurve = { ...where(), plot: a.closest('[data-plot]') ? a.closest('[data-plot]').dataset.plot : null, value: a.value };
   return { folded, listed, byKey, byValue, byCurve };
-)JS");
-    EXPECT_TRUE(e["folded"].get<bool>());
-    ASSERT_FALSE(e["listed"].empty());
-    EXPECT_NE(e["listed"][0].get<std::string>().find("m_bPanelDither"), std::string::npos)
-        << e["listed"];
-    const json& byKey = e["byKey"];
-    EXPECT_EQ(byKey["key"], "panel:m_bPanelDither") << byKey;
-    EXPECT_EQ(byKey["call"], "vapi_syscfg_fetch::SetPanelInfoCfg");
-    EXPECT_TRUE(byKey["open"].get<bool>());
-    EXPECT_TRUE(byKey["hit"].get<bool>());
-    EXPECT_TRUE(byKey["inView"].get<bool>()) << "not scrolled to";
-    EXPECT_TRUE(byKey["listHidden"].get<bool>());
-    const json& byValue = e["byValue"];
-    EXPECT_TRUE(byValue["fromList"].get<bool>());
-    EXPECT_EQ(byValue["call"], "vapi_syscfg_fetch::SetInputMux") << byValue;
-    EXPECT_TRUE(byValue["open"].get<bool>());
-    EXPECT_TRUE(byValue["hit"].get<bool>());
-    EXPECT_TRUE(byValue["inView"].get<bool>());
-    ASSERT_EQ(byValue["cells"].size(), 4u) << byValue;
-    EXPECT_EQ(byValue["cells"][2], "80");
-    EXPECT_EQ(byValue["rows"], 41) << "the run of rows holding it did not unfold";
-    const json& byCurve = e["byCurve"];
-    EXPECT_EQ(byCurve["tag"], "SELECT") << byCurve;
-    EXPECT_EQ(byCurve["plot"], "dlc-0");
-    EXPECT_EQ(byCurve["value"], "tLumaCurve2_a") << "the curve found is not the one to edit";
+)JS",
+                                width);
+        EXPECT_TRUE(e["folded"].get<bool>());
+        ASSERT_FALSE(e["listed"].empty());
+        EXPECT_NE(e["listed"][0].get<std::string>().find("m_bPanelDither"), std::string::npos)
+            << e["listed"];
+        const json& byKey = e["byKey"];
+        EXPECT_EQ(byKey["key"], "panel:m_bPanelDither") << byKey;
+        EXPECT_EQ(byKey["call"], "vapi_syscfg_fetch::SetPanelInfoCfg");
+        EXPECT_TRUE(byKey["open"].get<bool>());
+        EXPECT_TRUE(byKey["hit"].get<bool>());
+        EXPECT_TRUE(byKey["inView"].get<bool>()) << "not scrolled to";
+        EXPECT_TRUE(byKey["listHidden"].get<bool>());
+        const json& byValue = e["byValue"];
+        EXPECT_TRUE(byValue["fromList"].get<bool>());
+        EXPECT_EQ(byValue["call"], "vapi_syscfg_fetch::SetInputMux") << byValue;
+        EXPECT_TRUE(byValue["open"].get<bool>());
+        EXPECT_TRUE(byValue["hit"].get<bool>());
+        EXPECT_TRUE(byValue["inView"].get<bool>());
+        ASSERT_EQ(byValue["cells"].size(), 4u) << byValue;
+        EXPECT_EQ(byValue["cells"][2], "80");
+        EXPECT_EQ(byValue["rows"], 41) << "the run of rows holding it did not unfold";
+        const json& byCurve = e["byCurve"];
+        EXPECT_EQ(byCurve["tag"], "SELECT") << byCurve;
+        EXPECT_EQ(byCurve["plot"], "dlc-0");
+        EXPECT_EQ(byCurve["value"], "tLumaCurve2_a") << "the curve found is not the one to edit";
+    }
 }
 
 TEST_F(ServePageTest, AnEditBuildsAgainOnlyWhatItChangedAndKeepsFocusAndScroll) {
