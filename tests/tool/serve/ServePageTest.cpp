@@ -87,9 +87,11 @@ TEST_F(ServePageTest, AFatalEditKeepsTheLastGoodRunEditableUntilUndone) {
   const undo = document.querySelector('#pending button.undo[data-key="model:gModelName"]');
   if (!undo) return { error: 'no undo for the fatal edit' };
   before = updates();
+  undo.focus();
   undo.click();
   if (!await wait(() => updates() > before && state.pending.length === 1)) return { error: 'no undo' };
-  return { plots, records, fatal, after: { status: status(), stale: !document.getElementById('stale').hidden,
+  const focusAfterUndo = document.activeElement.closest('#pending-part') ? document.activeElement.dataset.focus : null;
+  return { plots, records, fatal, focusAfterUndo, after: { status: status(), stale: !document.getElementById('stale').hidden,
            pending: state.pending.map(p => p.key), run: state.run.status } };
 )JS");
     const json& fatal = e["fatal"];
@@ -108,6 +110,9 @@ TEST_F(ServePageTest, AFatalEditKeepsTheLastGoodRunEditableUntilUndone) {
     EXPECT_FALSE(after["stale"].get<bool>());
     EXPECT_FALSE(after["status"]["bad"].get<bool>()) << after["status"];
     EXPECT_EQ(after["pending"], json::array({"MISC_PQ_NR_CFG:LOW2MID_THR"}));
+    // The focus goes on to the undo of the edit left.
+    EXPECT_EQ(e["focusAfterUndo"],
+              "undo:/config/model/Customer_KR55.ini:MISC_PQ_NR_CFG:LOW2MID_THR");
 }
 
 TEST_F(ServePageTest, ARefusalShowsUntilTheNextSuccessAndASilentServerWithinSeconds) {

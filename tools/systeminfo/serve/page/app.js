@@ -218,7 +218,10 @@ function render() {
   noteShown(groups, units);
   // The control in use stays where it was on the screen, whatever changed
   // above it.
-  const again = name && !active.isConnected ? document.querySelector('[data-focus="' + CSS.escape(name) + '"]') : active;
+  let again = name && !active.isConnected ? document.querySelector('[data-focus="' + CSS.escape(name) + '"]') : active;
+  // An undone edit's button is gone: the focus goes to the next one.
+  if (!again && name && name.startsWith('undo:'))
+    again = $('pending').querySelector('button.undo') || $('pending-part').querySelector('h2');
   if (again && again !== active) again.focus({ preventScroll: true });
   if (again && again.isConnected && top !== null) {
     const moved = again.getBoundingClientRect().top - top;
