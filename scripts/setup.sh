@@ -27,10 +27,12 @@ build_pkgs=(g++ cmake make libiniparser-dev nlohmann-json3-dev libcli11-dev libc
 # abi/; debhelper, dpkg-dev, fakeroot and lintian build and check the Debian
 # packages; bash-completion's loader finds the installed completion; man-db
 # reads the manual page in its test; python3-jsonschema validates the example
-# board against the key reference's schemas.
+# board against the key reference's schemas; dosfstools and mtools make and
+# fill the FAT image whose files stand for the stick in the test of
+# systeminfo usb.
 test_pkgs=(libgtest-dev googletest libbenchmark-dev clang libclang-rt-dev valgrind chromium eslint
            pkg-config abigail-tools debhelper dpkg-dev fakeroot lintian bash-completion man-db
-           python3-jsonschema)
+           python3-jsonschema dosfstools mtools)
 # The benchmarks (built by the test build too) hold some figures against
 # inih: a plain INI parser and a small C program using it; the serve page's
 # edit is timed in headless Chromium.

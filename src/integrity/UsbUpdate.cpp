@@ -12,10 +12,15 @@
 #include "SystemInfo.h"
 #include "integrity/Integrity.h"
 
+namespace integrity {
+const char kUsbDevice[] = "/dev/sda1";
+const char kUsbMountPoint[] = "/Customer/UpdatePQSetting";
+}  // namespace integrity
+
 namespace {
 
-constexpr const char kMountPoint[] = "/Customer/UpdatePQSetting";
-constexpr const char kDevice[] = "/dev/sda1";
+constexpr const char* kMountPoint = integrity::kUsbMountPoint;
+constexpr const char* kDevice = integrity::kUsbDevice;
 constexpr const char kMountLog[] = "/Customer/UpdatePQSetting/updatePQ.log";
 constexpr const char kStickDlc[] = "/Customer/UpdatePQSetting/DLC.ini";
 constexpr const char kStickColorMatrix[] = "/Customer/UpdatePQSetting/ColorMatrix.ini";
@@ -164,6 +169,20 @@ std::string GrepPattern(const std::string& device) {
 }
 
 }  // namespace
+
+const std::vector<integrity::UsbFile>& integrity::UsbUpdateFiles() {
+    static const std::vector<UsbFile> files = [] {
+        const size_t stick = std::strlen(kMountPoint) + 1;  // the name after the mount point
+        std::vector<UsbFile> list = {{kStickDlc + stick, "DLC:m_pDLCName", nullptr},
+                                     {kStickColorMatrix + stick, "ColorMatrix:MatrixName", nullptr},
+                                     {kGammaBin, nullptr, kGammaFolder}};
+        for (const char* name : kPQBins) list.push_back({name, "panel:PQBinPathName", nullptr});
+        for (const char* name : kColorBins) list.push_back({name, nullptr, kColorBinFolder});
+        list.push_back({kStickGamma + stick, nullptr, nullptr});
+        return list;
+    }();
+    return files;
+}
 
 VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey() {
     LoadPair(*this, kUsbLines);

@@ -106,3 +106,18 @@ namespace integrity {
 // printed, when either fails.
 bool ModelIniOfSysIni(SystemInfo& si, dictionary** sys, std::string* model);
 }  // namespace integrity
+
+namespace integrity {
+// The files the USB update takes from the stick, in its order.
+struct UsbFile {
+    const char* name;      // on the stick
+    const char* modelKey;  // the model INI key naming where it goes: the file
+                           // itself (DLC, colour matrix) or its folder (PQ binaries)
+    const char* folder;    // the folder it goes into when no key names it
+    // Neither: the gamma INI, whose three channels go into the panel INI.
+};
+const std::vector<UsbFile>& UsbUpdateFiles();
+// Board paths of the stick's device and of where the update mounts it.
+extern const char kUsbDevice[];
+extern const char kUsbMountPoint[];
+}  // namespace integrity

@@ -47,6 +47,7 @@ extern const Command kReportCommand;
 extern const Command kShowCommand;
 extern const Command kGetCommand;
 extern const Command kKeysCommand;
+extern const Command kUsbCommand;
 extern const Command kServeCommand;
 extern const Command kServeLauncher;
 

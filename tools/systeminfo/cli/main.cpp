@@ -15,6 +15,7 @@ const tool::Command* const kCommands[] = {
     &tool::kRunCommand,    &tool::kCheckCommand,  &tool::kCrcCommand,  &tool::kParamCommand,
     &tool::kSetCommand,    &tool::kTunersCommand, &tool::kDiffCommand, &tool::kLintCommand,
     &tool::kReportCommand, &tool::kShowCommand,   &tool::kGetCommand,  &tool::kKeysCommand,
+    &tool::kUsbCommand,
 #ifdef SYSTEMINFO_SERVE
     &tool::kServeLauncher,
 #endif

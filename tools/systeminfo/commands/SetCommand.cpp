@@ -8,7 +8,7 @@
 #include "IniReader.h"
 #include "SystemInfo.h"
 #include "cli/CommandLine.h"
-#include "commands/SetFatalCheck.h"
+#include "commands/StartUpTrial.h"
 #include "lint/Lint.h"
 #include "session/Session.h"
 

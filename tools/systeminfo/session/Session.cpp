@@ -96,6 +96,7 @@ void Session::OnFatalWithCallLog(const char* signature, int line) {
         PrintCallsText(s.Out(), calls);
     std::fflush(s.Out());
     s.overlay_.Remove();
+    if (s.onFatalEnd_) s.onFatalEnd_();
     // The library is mid-operation: no destructors, no atexit handlers.
     std::_Exit(kFatalOrUsage);
 }
@@ -107,6 +108,7 @@ void Session::OnFatalWithStatus(const char*, int) {
     s.ReportFailingPlace();
     std::fflush(s.Out());
     s.overlay_.Remove();
+    if (s.onFatalEnd_) s.onFatalEnd_();
     std::_Exit(kFatalOrUsage);
 }
 

@@ -70,6 +70,9 @@ public:
     // lines, exit status 2.
     void EndFatalWithStatus();
     void SetPlaceRule(PlaceRule rule) { placeRule_ = std::move(rule); }
+    // Run when a fatal error ends the command, which then ends without
+    // destructors: what the command made outside the tree is removed here.
+    void OnFatalEnd(std::function<void()> cleanUp) { onFatalEnd_ = std::move(cleanUp); }
 
     // The start-up configuration as the set runs it, on the board
     // PrepareBoard set up: the library's lines go to stderr, and a fatal
@@ -91,6 +94,7 @@ private:
     LookupWatch watch_;
     bool fatalJson_ = false;
     PlaceRule placeRule_;
+    std::function<void()> onFatalEnd_;
 };
 
 }  // namespace tool

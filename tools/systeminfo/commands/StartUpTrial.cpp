@@ -1,4 +1,4 @@
-#include "commands/SetFatalCheck.h"
+#include "commands/StartUpTrial.h"
 
 #include <cstdlib>
 #include <map>
@@ -51,9 +51,9 @@ private:
     Saved root_, fence_;
 };
 
-// The start-up of the tree the library looks at now, in the writer's dry
-// run (it repairs nothing). Leaves no service object behind.
-lint::Run StartUp(Session& session, unsigned projectId) {
+}  // namespace
+
+lint::Run DryStartUp(Session& session, unsigned projectId) {
     BoardAnswers answers;
     if (projectId != 0) answers.projectId = projectId;
     AnswerAsTold(answers);
@@ -70,8 +70,7 @@ lint::Run StartUp(Session& session, unsigned projectId) {
     return run;
 }
 
-// The fatal error of a run as lint names it: the file and line at fault
-// when lint can tell, else the library's stop. Board paths under shown.
+// The file and line at fault when lint can tell, else the library's stop.
 std::vector<std::string> FatalLines(const lint::Run& run, const std::string& tree,
                                     const std::string& shown) {
     std::map<std::string, lint::IniText> texts;
@@ -99,8 +98,6 @@ std::vector<std::string> FatalLines(const lint::Run& run, const std::string& tre
     if (lines.empty()) add("/config/sys.ini", 0, stop);
     return lines;
 }
-
-}  // namespace
 
 FatalAfterEdit TryEdit(Session& session, unsigned projectId,
                        const std::function<VAPI_BOOL(SystemInfo&)>& edit) {
@@ -148,7 +145,7 @@ FatalAfterEdit TryEdit(Session& session, unsigned projectId,
     lint::Run after;
     {
         RootFor onOverlay(overlay.Path(), userRoot);
-        after = StartUp(session, projectId);
+        after = DryStartUp(session, projectId);
     }
     if (!after.fatal) return out;
     out.fatal = true;
@@ -157,7 +154,7 @@ FatalAfterEdit TryEdit(Session& session, unsigned projectId,
     // A tree that does not start now is not refused its edits: they may be
     // the way to mend it.
     RootFor onTree(userRoot, std::string());
-    out.fatalBefore = StartUp(session, projectId).fatal;
+    out.fatalBefore = DryStartUp(session, projectId).fatal;
     return out;
 }
 
