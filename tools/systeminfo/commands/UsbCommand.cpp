@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "AtomicFile.h"
@@ -60,14 +61,18 @@ bool IsIni(const integrity::UsbFile& f) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".ini") == 0;
 }
 
+// Its values go into the panel INI; the file itself is not copied.
+bool IsGammaIni(const integrity::UsbFile& f) {
+    return f.modelKey == nullptr && f.folder == nullptr;
+}
+
 // Copied into a folder under its own name (not onto a file the model names).
 bool InFolder(const integrity::UsbFile& f) { return f.folder != nullptr || !IsIni(f); }
 
 // Where a file of the stick goes: a board path; for the gamma INI, the panel
 // INI its channels go into.
 std::string Destination(const integrity::UsbFile& f, dictionary* model) {
-    if (f.modelKey == nullptr && f.folder == nullptr)
-        return ModelValue(model, "panel:m_pPanelName");
+    if (IsGammaIni(f)) return ModelValue(model, "panel:m_pPanelName");
     if (!InFolder(f)) return ModelValue(model, f.modelKey);
     const std::string folder = f.folder != nullptr ? f.folder : ModelValue(model, f.modelKey);
     return folder.empty() ? std::string() : folder + "/" + f.name;
@@ -139,7 +144,10 @@ int UsbMain(Session& session, std::vector<std::string>& args) {
     SystemInfo* si = SystemInfo::GetInstance();
     dictionary* model = LoadModel(*si);
     std::vector<Outcome> outcomes;
-    std::vector<std::string> before(files.size()), stickBytes(files.size());
+    // The destinations as they were (when there were any): a copy that
+    // changes nothing is taken too.
+    std::vector<std::optional<std::string>> before(files.size());
+    std::vector<std::string> stickBytes(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         Outcome o;
         o.name = files[i].name;
@@ -147,9 +155,10 @@ int UsbMain(Session& session, std::vector<std::string>& args) {
         o.others = standIn.Names()[i].others;
         o.to = Destination(files[i], model);
         if (!o.found.empty()) o.reason = Refusal(files[i], stick + "/" + o.found, &stickBytes[i]);
-        if (!o.to.empty())
-            files::ReadRegularFile(files::BoardFile(o.to.c_str()), files::kMaxConfigFileSize,
-                                   &before[i], nullptr);
+        std::string was;
+        if (!o.to.empty() && files::ReadRegularFile(files::BoardFile(o.to.c_str()),
+                                                    files::kMaxConfigFileSize, &was, nullptr))
+            before[i] = was;
         outcomes.push_back(o);
     }
     if (model != nullptr) iniparser_freedict(model);
@@ -163,7 +172,6 @@ int UsbMain(Session& session, std::vector<std::string>& args) {
 
     for (size_t i = 0; i < files.size(); ++i) {
         Outcome& o = outcomes[i];
-        const bool gammaIni = files[i].modelKey == nullptr && files[i].folder == nullptr;
         if (o.found.empty()) {
             o.status = "missing";
         } else if (!mounted) {
@@ -171,7 +179,7 @@ int UsbMain(Session& session, std::vector<std::string>& args) {
             o.reason = "the stick was not mounted";
         } else if (!o.reason.empty()) {
             o.status = "refused";
-        } else if (gammaIni) {
+        } else if (IsGammaIni(files[i])) {
             o.status = "taken";
         } else {
             // The library's copy names the destination as it composes it.
@@ -225,7 +233,9 @@ int UsbMain(Session& session, std::vector<std::string>& args) {
             if (!o.found.empty() && o.found != o.name)
                 std::fprintf(out, " (on the stick: %s)", o.found.c_str());
             if (o.status == "taken" && !o.to.empty())
-                std::fprintf(out, " -> %s", Shown(o.to).c_str());
+                std::fprintf(
+                    out, " -> %s%s", Shown(o.to).c_str(),
+                    IsGammaIni(files[&o - outcomes.data()]) ? " (its gamma_table_0 channels)" : "");
             if (!o.reason.empty()) std::fprintf(out, ": %s", o.reason.c_str());
             for (const std::string& e : o.others)
                 std::fprintf(out, "; %s left aside (FAT holds one name in any case)", e.c_str());

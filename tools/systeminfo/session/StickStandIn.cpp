@@ -120,6 +120,11 @@ bool StickStandIn::Install(const std::string& stick, const std::string& device,
     const fs::path view = fs::path(dir_) / "view", bin = fs::path(dir_) / "bin";
     fs::create_directory(view, ec);
     if (!ec) fs::create_directory(bin, ec);
+    if (ec) {
+        *error = "cannot make the stick's stand-ins in " + dir_ + ": " + ec.message();
+        Remove();
+        return false;
+    }
     // The stick's entries by folded name, in name order.
     std::map<std::string, std::vector<std::string>> byFolded;
     for (fs::directory_iterator it(stick, ec), end; !ec && it != end; it.increment(ec))
