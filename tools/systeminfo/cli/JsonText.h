@@ -29,22 +29,26 @@ bool FromHex(const std::string& hex, std::string* bytes);
 // s as the documents write it: U+FFFD for the bytes that are not UTF-8.
 std::string Utf8Shown(const std::string& s);
 
+// Whether a member holding v needs a "_bytes" sibling: v is a string that is
+// not UTF-8, or an array holding one (in arrays within too).
+template <class Json>
+bool LosesBytes(const Json& v) {
+    if (v.is_string()) return !IsUtf8(v.template get_ref<const std::string&>());
+    if (!v.is_array()) return false;
+    for (const Json& e : v)
+        if (LosesBytes(e)) return true;
+    return false;
+}
+
 // The value of the sibling "<name>_bytes" of a member holding v; null when
 // the member needs none.
 template <class Json>
 Json BytesOf(const Json& v) {
-    if (v.is_string()) {
-        const auto& s = v.template get_ref<const std::string&>();
-        return IsUtf8(s) ? Json() : Json(HexBytes(s));
-    }
-    if (!v.is_array()) return Json();
+    if (!LosesBytes(v)) return Json();
+    if (v.is_string()) return Json(HexBytes(v.template get_ref<const std::string&>()));
     Json mirror = Json::array();
-    bool any = false;
-    for (const Json& e : v) {
-        mirror.push_back(BytesOf(e));
-        any = any || !mirror.back().is_null();
-    }
-    return any ? mirror : Json();
+    for (const Json& e : v) mirror.push_back(BytesOf(e));
+    return mirror;
 }
 
 // Whether v holds a string or key anywhere that is not UTF-8.
