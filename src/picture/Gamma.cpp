@@ -149,6 +149,11 @@ VAPI_BOOL SystemInfo::LoadGammaBinInfo() {
 
 void keyref::AddGammaKeys(std::vector<Entry>* out) {
     const char kFromIni[] = "GAMMA_BIN:bGammaBinFlags = 0";
+    // The system record reads the table number; this step refuses it.
+    for (Entry& e : *out)
+        if (e.role == Role::kModel && e.key == "panel:gammaTableNo")
+            e.Fatal(kLineTableNo, std::string(kFromIni) + " and it is not 0 to 10 (missing: -1)")
+                .Note("the table of the panel INI's gamma_table_<n> handed on as the current one");
     const char kFromBin[] = "GAMMA_BIN:bGammaBinFlags is not 0";
     const char kCall[] = "vapi_syscfg_fetch::SetGammaTableCfg";
     const unsigned entries = static_cast<unsigned>(kChannelEntries);

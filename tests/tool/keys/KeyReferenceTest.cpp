@@ -185,6 +185,16 @@ TEST_F(KeyReferenceTest, EveryKeyReadIsInTheReferenceAndEveryEntryIsRead) {
         Check("model chosen by project id");
     }
     {
+        // The customer's own DLC and colour-matrix files, which the model's do not name.
+        BoardTree board;
+        board.CopyExampleBoard();
+        board.Write("/Customer/DLC/DLC.ini", board.Read("/config/DLC/DLC.ini"));
+        board.Write("/Customer/ColorMatrix/ColorMatrix.ini",
+                    board.Read("/config/ColorMatrix/ColorMatrix.ini"));
+        sdkstub::Reset();
+        Check("the customer's DLC and colour-matrix files");
+    }
+    {
         BoardTree board;
         testsupport::WriteMinimalBoard(board);
         sdkstub::Reset();

@@ -30,7 +30,7 @@ TEST_F(ToolTest, KeysJsonGivesEachKeyItsFormMemberAndDefault) {
     const json* delay = EntryOf(doc, "panel", "panel:m_ucPanelDCLKDelay");
     ASSERT_NE(delay, nullptr);
     EXPECT_EQ((*delay)["form"], "integer");
-    EXPECT_EQ((*delay)["default"], "0");
+    EXPECT_EQ((*delay)["default"], 0);
     EXPECT_EQ((*delay)["width"], 1);
     EXPECT_EQ((*delay)["range"], json({{"min", 0}, {"max", 255}}));
     EXPECT_EQ((*delay)["sdk"], "vapi_syscfg_fetch::SetPanelInfoCfg");
@@ -38,13 +38,13 @@ TEST_F(ToolTest, KeysJsonGivesEachKeyItsFormMemberAndDefault) {
     EXPECT_TRUE((*delay)["when"].is_null());
     const json* ti = EntryOf(doc, "panel", "panel:m_ucTiBitMode");  // an enumeration
     ASSERT_NE(ti, nullptr);
-    EXPECT_EQ((*ti)["default"], "-1");
+    EXPECT_EQ((*ti)["default"], -1);
     EXPECT_EQ((*ti)["width"], 4);
     EXPECT_EQ((*ti)["signed"], true);
     const json* dither = EntryOf(doc, "panel", "panel:m_bPanelDither");
     ASSERT_NE(dither, nullptr);
     EXPECT_EQ((*dither)["form"], "boolean");
-    EXPECT_EQ((*dither)["default"], "1");
+    EXPECT_EQ((*dither)["default"], 1);
 
     // A required path: fatal when missing, and the file it names.
     const json* pq = EntryOf(doc, "model", "panel:PQBinPathName");

@@ -115,7 +115,13 @@ Json EntryJson(const keyref::Entry& e) {
         j["range"] = {{"min", min}, {"max", max}};
     else
         j["range"] = nullptr;
-    j["default"] = e.hasDefault ? Json(e.def) : Json();
+    // A number for the numeric forms, the text otherwise; null: none.
+    if (!e.hasDefault)
+        j["default"] = nullptr;
+    else if (Numeric(e))
+        j["default"] = std::strtoll(e.def.c_str(), nullptr, 10);
+    else
+        j["default"] = e.def;
     j["missing"] = MissingText(e);
     if (e.fatalLine != 0)
         j["fatal"] = {{"line", e.fatalLine},
