@@ -26,8 +26,9 @@ void PrintUsage(std::FILE* out) {
     for (const tool::Command* c : kCommands) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
     std::fprintf(out,
                  "\nEvery command takes -h (--help) and -q (--quiet: no library lines on\n"
-                 "stderr), and all but diff (which names its two trees) take -r (--root) DIR,\n"
-                 "the board tree (default: the environment variable SYSTEMINFO_ROOT, else /);\n"
+                 "stderr), and all but diff (which names its two trees) and keys (which reads\n"
+                 "none) take -r (--root) DIR, the board tree (default: the environment\n"
+                 "variable SYSTEMINFO_ROOT, else /);\n"
                  "systeminfo COMMAND --help (or systeminfo help COMMAND) shows its options;\n"
                  "systeminfo --version its version. The library's own lines go to stderr.\n"
                  "'--' ends the options: what follows is taken as plain arguments.\n"
