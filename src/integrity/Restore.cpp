@@ -144,6 +144,10 @@ dictionary* RestoreAndLoad(const char* path, int kind, const ini::LoadFailure& f
     if (path == nullptr || kind < 1 || kind > 5 || std::strchr(path, '/') == nullptr)
         return nullptr;
     if (failure.error != 0 && failure.error != ENOENT) return nullptr;
+    // A name that leads out of the tree names no file of it to restore
+    // (BoardPath says so); its backup's name, made from the base name
+    // alone, would be copied to nowhere.
+    if (files::BoardPath(path).empty()) return nullptr;
     const std::string backup = BackupPath(path, kind);
     // The backup must pass its check and load itself, or copying it gains
     // nothing and loses the file.
