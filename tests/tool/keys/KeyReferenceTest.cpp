@@ -5,6 +5,7 @@
 // member's width; every entry read unconditionally must be read somewhere.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <map>
 #include <set>
 #include <string>
@@ -107,6 +108,8 @@ protected:
             si->IniGetInt("probe:number");
         } catch (const Stop& stop) {
             ADD_FAILURE() << "the run ended fatally at " << stop.line << " in " << stop.signature;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the run ended with " << e.what();  // the watch must still stop
         }
         watch.Stop();
         SystemInfo_SetFatalHandler(nullptr);
