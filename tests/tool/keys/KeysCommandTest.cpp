@@ -80,6 +80,22 @@ TEST_F(ToolTest, KeysTextManPageSchemaAndRefusals) {
         << text.out;
     EXPECT_EQ(text.out.find("[model]"), std::string::npos);
 
+    // Keys asked for: as a step spells them, by name alone, or unknown (status 1).
+    const SplitCommandResult one =
+        Tool({"keys", "dlc_3:g_dlcparameters.ucDlcCurveMode", "m_wPanelWidth"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("  DLC_<n>:g_DlcParameters.ucDlcCurveMode\n"), std::string::npos)
+        << one.out;
+    EXPECT_NE(one.out.find("  panel:m_wPanelWidth\n"), std::string::npos) << one.out;
+    EXPECT_EQ(one.out.find("[model]"), std::string::npos) << one.out;
+    const SplitCommandResult none = Tool({"keys", "panel:m_wPanelWidht"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("the library reads no key panel:m_wPanelWidht"), std::string::npos)
+        << none.err;
+    const SplitCommandResult module = Tool({"keys", "--json", "-f", "module", "Tuning:Any"});
+    EXPECT_EQ(module.status, 0) << module.err;
+    EXPECT_EQ(Document(module).size(), 4u);  // read as text, integer, boolean or byte list
+
     const SplitCommandResult man = Tool({"keys", "--man"});
     ASSERT_EQ(man.status, 0) << man.err;
     EXPECT_EQ(man.out.rfind(".TH SYSTEMINFO-BOARD 5", 0), 0u);
@@ -107,6 +123,7 @@ TEST_F(ToolTest, KeysTextManPageSchemaAndRefusals) {
         {{"keys", "--schema", "x"}, "unknown file role 'x'"},
         {{"keys", "--man", "--json"}, "exclude each other"},
         {{"keys", "--schema", "dlc", "--file", "dlc"}, "--schema names its file role"},
+        {{"keys", "--man", "panel:m_wPanelWidth"}, "KEY goes with the listing"},
     };
     for (const Refusal& r : refusals) {
         const SplitCommandResult result = Tool(r.args);

@@ -19,15 +19,57 @@ std::string RoleNames(const char* sep) {
     return names;
 }
 
-void PrintText(std::FILE* out, bool all, keyref::Role only) {
+bool Wildcard(const keyref::Entry& e) { return e.key.find("<section>") != std::string::npos; }
+
+// Whether the entry describes the key asked for: "section:key" as a step
+// spells it (patterns allowed), or a bare key name in any section.
+bool Describes(const keyref::Entry& e, const std::string& asked) {
+    if (asked.find(':') != std::string::npos) return keyref::Matches(e, asked);
+    keyref::Entry name = e;
+    name.key = e.key.substr(e.key.find(':') + 1);
+    return keyref::Matches(name, asked);
+}
+
+// The entries to print: of the role (or all), and with keys asked for, those
+// that describe one of them; the entries of a key any component may ask for
+// only with a file role given, and where no other entry describes the key.
+// Keys no entry describes go to unknown.
+std::vector<const keyref::Entry*> Select(bool all, keyref::Role only,
+                                         const std::vector<std::string>& asked,
+                                         std::vector<std::string>* unknown) {
+    std::vector<const keyref::Entry*> out;
+    std::vector<bool> specific(asked.size()), any(asked.size());
+    for (const keyref::Entry& e : keyref::Reference())
+        for (size_t i = 0; i < asked.size(); ++i)
+            if ((all || e.role == only) && !(all && Wildcard(e)) && Describes(e, asked[i])) {
+                any[i] = true;
+                if (!Wildcard(e)) specific[i] = true;
+            }
+    for (size_t i = 0; i < asked.size(); ++i)
+        if (!any[i]) unknown->push_back(asked[i]);
+    for (const keyref::Entry& e : keyref::Reference()) {
+        if (!all && e.role != only) continue;
+        bool shown = asked.empty();
+        for (size_t i = 0; i < asked.size() && !shown; ++i)
+            shown = Describes(e, asked[i]) && (!Wildcard(e) || (!all && !specific[i]));
+        if (shown) out.push_back(&e);
+    }
+    return out;
+}
+
+void PrintText(std::FILE* out, const std::vector<const keyref::Entry*>& entries) {
     bool first = true;
     for (keyref::Role role : keyref::kRoles) {
-        if (!all && role != only) continue;
-        std::fprintf(out, "%s[%s] %s\n", first ? "" : "\n", keyref::RoleName(role),
-                     keyref::RoleFile(role));
-        first = false;
-        for (const keyref::Entry& e : keyref::Reference()) {
+        bool header = false;
+        for (const keyref::Entry* entry : entries) {
+            const keyref::Entry& e = *entry;
             if (e.role != role) continue;
+            if (!header) {
+                std::fprintf(out, "%s[%s] %s\n", first ? "" : "\n", keyref::RoleName(role),
+                             keyref::RoleFile(role));
+                first = false;
+                header = true;
+            }
             std::string form = keyref::FormName(e.form);
             if (e.entries != 0) form += " of " + std::to_string(e.entries);
             const std::string range = keys::RangeText(e);
@@ -50,8 +92,10 @@ void PrintText(std::FILE* out, bool all, keyref::Role only) {
 int KeysMain(Session& session, std::vector<std::string>& args) {
     bool json = false, man = false;
     std::string file, schema;
+    std::vector<std::string> asked;
     CommandLine line(kKeysCommand, session);
     line.AddJson(&json);
+    line.AddArguments(&asked, "KEY");
     line.App()
         .add_option("-f,--file", file, "only the keys of this file role")
         ->type_name(RoleNames("|"));
@@ -72,18 +116,31 @@ int KeysMain(Session& session, std::vector<std::string>& args) {
         return std::string();
     });
     if (int status = line.Parse(args); status >= 0) return status;
+    // The plain arguments are known only once the line is parsed.
+    if ((man || !schema.empty()) && !asked.empty())
+        return UsageError(kKeysCommand, "KEY goes with the listing, not --man or --schema");
 
     if (man) {
         keys::PrintManPage(stdout, SYSTEMINFO_VERSION);
     } else if (!schema.empty()) {
         std::fputs(keys::SchemaText(role).c_str(), stdout);
-    } else if (json) {
-        keys::Json doc = keys::Json::array();
-        for (const keyref::Entry& e : keyref::Reference())
-            if (file.empty() || e.role == role) doc.push_back(keys::EntryJson(e));
-        std::printf("%s\n", JsonText(doc, 2).c_str());
     } else {
-        PrintText(stdout, file.empty(), role);
+        std::vector<std::string> unknown;
+        const std::vector<const keyref::Entry*> entries =
+            Select(file.empty(), role, asked, &unknown);
+        if (json) {
+            keys::Json doc = keys::Json::array();
+            for (const keyref::Entry* e : entries) doc.push_back(keys::EntryJson(*e));
+            std::printf("%s\n", JsonText(doc, 2).c_str());
+        } else {
+            PrintText(stdout, entries);
+        }
+        for (const std::string& key : unknown)
+            std::fprintf(stderr, "systeminfo keys: the library reads no key %s%s\n", key.c_str(),
+                         file.empty() ? " (a component may ask for any key of the model INI or "
+                                        "the module files: -f model or -f module)"
+                                      : (" in a " + file + " file").c_str());
+        if (!unknown.empty()) return kCheckFailed;
     }
     return kOk;
 }
@@ -92,7 +149,7 @@ int KeysMain(Session& session, std::vector<std::string>& args) {
 
 const Command kKeysCommand = {
     "keys",
-    "keys [-f ROLE] [--json] | --man | --schema=ROLE",
+    "keys [-f ROLE] [--json] [KEY...] | --man | --schema=ROLE",
     "the board file reference: every key the library reads",
     KeysMain,
     "For each key: the file role it lives in, section:key (<n> stands for a\n"
@@ -101,7 +158,9 @@ const Command kKeysCommand = {
     "missing key becomes (or the fatal line), the SDK call it reaches and when\n"
     "it is read at all. File roles: sys, model, panel, board, dlc, colormatrix,\n"
     "pcmode, tunermode, module. The reference comes from the steps' own key\n"
-    "tables; systeminfo-board(5) is the same as a manual page.\n",
+    "tables; systeminfo-board(5) is the same as a manual page.\n"
+    "KEY (section:key, or a key name in any section) lists only the entries\n"
+    "that describe it; status 1 when the library reads no such key.\n",
     kReadOnly};
 
 }  // namespace tool
