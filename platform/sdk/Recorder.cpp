@@ -24,7 +24,7 @@ std::string Demangle(const char* mangled) {
 
 Json Call::ToJson() const {
     Json args_json = Json::array();
-    for (const Arg& a : args) args_json.push_back(a.json);
+    for (const Arg& a : args) args_json.push_back(a.ToJson());
     return Json{{"call", name}, {"args", std::move(args_json)}};
 }
 
@@ -64,7 +64,7 @@ Recorder& Recorder::Int(long long value) {
     Arg a;
     a.kind = Arg::kInt;
     a.value = value;
-    a.json = value;
+    a.described.Int(nullptr, value);
     call_.args.push_back(std::move(a));
     return *this;
 }
@@ -73,11 +73,11 @@ Recorder& Recorder::Text(const char* text) {
     Arg a;
     if (text == nullptr) {
         a.kind = Arg::kNull;
-        a.json = nullptr;
+        a.described.Null(nullptr);
     } else {
         a.kind = Arg::kText;
         a.text = text;
-        a.json = a.text;
+        a.described.Text(nullptr, a.text.data(), a.text.size());
     }
     call_.args.push_back(std::move(a));
     return *this;
@@ -87,29 +87,29 @@ Recorder& Recorder::Pointer(const void* p) {
     Arg a;
     if (p == nullptr) {
         a.kind = Arg::kNull;
-        a.json = nullptr;
+        a.described.Null(nullptr);
     } else {
         a.kind = Arg::kInt;
         a.value = static_cast<long long>(reinterpret_cast<uintptr_t>(p));
-        a.json = "<pointer>";
+        a.described.Text(nullptr, "<pointer>");
     }
     call_.args.push_back(std::move(a));
     return *this;
 }
 
 Recorder& Recorder::Raw(Arg::Kind kind, const std::string& type, const void* data, size_t size,
-                        size_t count, Json json) {
+                        size_t count, Value described) {
     Arg a;
     a.type = type;
     if (data == nullptr) {
         a.kind = Arg::kNull;
-        a.json = nullptr;
+        a.described.Null(nullptr);
     } else {
         a.kind = kind;
         const auto* p = static_cast<const uint8_t*>(data);
         a.bytes.assign(p, p + size);
         a.count = count;
-        a.json = std::move(json);
+        a.described = std::move(described);
     }
     call_.args.push_back(std::move(a));
     return *this;

@@ -117,7 +117,7 @@ TEST_F(PanelTest, NameAndCustomerPathsAreTheDictionarysTexts) {
     VAPI_PanelType got = PanelArg().As<VAPI_PanelType>();
     EXPECT_EQ(got.m_pPanelName,
               iniparser_getstring(si->m_pPanelIni, "panel:m_pPanelName", nullptr));
-    EXPECT_EQ(PanelArg().json["m_pPanelName"], "PNL_KR55");
+    EXPECT_EQ(PanelArg().ToJson()["m_pPanelName"], "PNL_KR55");
 
     PanelBacklightPWMInfo b = BacklightArg().As<PanelBacklightPWMInfo>();
     EXPECT_EQ(b.u32PeriodPWM, 0x1234u);

@@ -3,7 +3,7 @@
 #include "sdk/BoardIoTypes.h"
 #include "sdkstub/Describe.h"
 
-sdkstub::Json Describe(const HDMI_EDID_Info_t& r);
-sdkstub::Json Describe(const VGA_EDID_Info_t& r);
-sdkstub::Json Describe(const SAR_KpdRegCfg_t& r);
-sdkstub::Json Describe(const PM_IrRegCfg_t& r);
+void Describe(const HDMI_EDID_Info_t& r, sdkstub::Value& v);
+void Describe(const VGA_EDID_Info_t& r, sdkstub::Value& v);
+void Describe(const SAR_KpdRegCfg_t& r, sdkstub::Value& v);
+void Describe(const PM_IrRegCfg_t& r, sdkstub::Value& v);

@@ -1,110 +1,64 @@
 #include "describe/BoardTableRecords.h"
 
-using sdkstub::Json;
-
-Json Describe(const PcModeTimingTable_t& r) {
-    Json j = Json::object();
-    SDK_M(j, r, resolution);
-    SDK_M(j, r, HFreq);
-    SDK_M(j, r, VFreq);
-    SDK_M(j, r, HStart);
-    SDK_M(j, r, VStart);
-    SDK_M(j, r, HTotal);
-    SDK_M(j, r, VTotal);
-    SDK_M(j, r, VTotalTorance);
-    SDK_M(j, r, ADC_phase);
-    SDK_M(j, r, u8StatusFlag);
-    return j;
+void Describe(const PcModeTimingTable_t& r, sdkstub::Value& v) {
+    SDK_M(v, r, resolution);
+    SDK_M(v, r, HFreq);
+    SDK_M(v, r, VFreq);
+    SDK_M(v, r, HStart);
+    SDK_M(v, r, VStart);
+    SDK_M(v, r, HTotal);
+    SDK_M(v, r, VTotal);
+    SDK_M(v, r, VTotalTorance);
+    SDK_M(v, r, ADC_phase);
+    SDK_M(v, r, u8StatusFlag);
 }
 
-Json Describe(const stSignalDetectCount& r) {
-    Json j = Json::object();
-    SDK_M(j, r, u8StableCount);
-    SDK_M(j, r, u8UnstableCount);
-    return j;
+void Describe(const stSignalDetectCount& r, sdkstub::Value& v) {
+    SDK_M(v, r, u8StableCount);
+    SDK_M(v, r, u8UnstableCount);
 }
 
-Json Describe(const PictureModeCurve_t& r) {
-    Json j = Json::object();
-    SDK_M(j, r, contrast_curve);
-    SDK_M(j, r, brightness_curve);
-    SDK_M(j, r, saturation_curve);
-    SDK_M(j, r, sharpness_curve);
-    SDK_M(j, r, hue_curve);
-    return j;
+void Describe(const PictureModeCurve_t& r, sdkstub::Value& v) {
+    SDK_M(v, r, contrast_curve);
+    SDK_M(v, r, brightness_curve);
+    SDK_M(v, r, saturation_curve);
+    SDK_M(v, r, sharpness_curve);
+    SDK_M(v, r, hue_curve);
 }
 
-Json Describe(const VolumeCurve_t& r) {
-    Json j = Json::object();
-    SDK_M(j, r, bEnabled);
-    SDK_M(j, r, u8Volume_Int);
-    SDK_M(j, r, u8Volume_Fra);
-    return j;
+void Describe(const VolumeCurve_t& r, sdkstub::Value& v) {
+    SDK_M(v, r, bEnabled);
+    SDK_M(v, r, u8Volume_Int);
+    SDK_M(v, r, u8Volume_Fra);
 }
 
-Json Describe(const _VAPI_VIDEO_INPUTSRCTABLE& r) {
-    Json j = Json::object();
-    SDK_M(j, r, u32PortType);
-    SDK_M(j, r, u32Port);
-    SDK_M(j, r, u32SubPort);
-    return j;
+void Describe(const _VAPI_VIDEO_INPUTSRCTABLE& r, sdkstub::Value& v) {
+    SDK_M(v, r, u32PortType);
+    SDK_M(v, r, u32Port);
+    SDK_M(v, r, u32SubPort);
 }
 
-Json Describe(const _S_TV_TYPE_INFO& r) {
-    Json j = Json::object();
-    SDK_M(j, r, au8Bytes);
-    return j;
-}
+void Describe(const _S_TV_TYPE_INFO& r, sdkstub::Value& v) { SDK_M(v, r, au8Bytes); }
 
-Json Describe(const ScartInfo_t& r) {
-    Json j = Json::object();
-    SDK_M(j, r, au32Values);
-    return j;
-}
+void Describe(const ScartInfo_t& r, sdkstub::Value& v) { SDK_M(v, r, au32Values); }
 
-Json Describe(const DMXConf_t& r) {
-    Json j = Json::object();
-    SDK_M(j, r, au8Bytes);
-    return j;
-}
+void Describe(const DMXConf_t& r, sdkstub::Value& v) { SDK_M(v, r, au8Bytes); }
 
-Json Describe(const ST_VAPI_VIDEO_ZOOM_INFO& r) {
-    Json j = Json::object();
-    SDK_M(j, r, au8Bytes);
-    return j;
-}
+void Describe(const ST_VAPI_VIDEO_ZOOM_INFO& r, sdkstub::Value& v) { SDK_M(v, r, au8Bytes); }
 
-Json Describe(const AudioMux_t& r) {
-    Json j = Json::object();
-    SDK_M(j, r, u32AudioMux);
-    return j;
-}
+void Describe(const AudioMux_t& r, sdkstub::Value& v) { SDK_M(v, r, u32AudioMux); }
 
-Json Describe(const AudioOutputType_t& r) {
-    Json j = Json::object();
-    SDK_M(j, r, u32OutputType);
-    return j;
-}
+void Describe(const AudioOutputType_t& r, sdkstub::Value& v) { SDK_M(v, r, u32OutputType); }
 
-Json Describe(const AudioDefualtInit_t& r) {
-    Json j = Json::object();
-    SDK_M(j, r, au32Values);
-    return j;
-}
+void Describe(const AudioDefualtInit_t& r, sdkstub::Value& v) { SDK_M(v, r, au32Values); }
 
-Json Describe(const ATVExtDemodInfo_t& r) {
-    Json j = Json::object();
-    SDK_M(j, r, au8Bytes);
-    return j;
-}
+void Describe(const ATVExtDemodInfo_t& r, sdkstub::Value& v) { SDK_M(v, r, au8Bytes); }
 
-Json Describe(const TunerPWMInfo& r) {
-    Json j = Json::object();
-    SDK_M(j, r, u32PWMChannel);
-    SDK_M(j, r, u32PeriodPWM);
-    SDK_M(j, r, u32DutyPWM);
-    SDK_M(j, r, u16DivPWM);
-    SDK_M(j, r, u16PWMvalue);
-    SDK_M(j, r, bPolPWM);
-    return j;
+void Describe(const TunerPWMInfo& r, sdkstub::Value& v) {
+    SDK_M(v, r, u32PWMChannel);
+    SDK_M(v, r, u32PeriodPWM);
+    SDK_M(v, r, u32DutyPWM);
+    SDK_M(v, r, u16DivPWM);
+    SDK_M(v, r, u16PWMvalue);
+    SDK_M(v, r, bPolPWM);
 }

@@ -1,51 +1,35 @@
 #include "describe/CoreRecords.h"
 
-using sdkstub::Json;
-
-Json Describe(const I2CDeviceInfo_s& r) {
-    Json j = Json::object();
-    SDK_M(j, r, u32DeviceNum);
-    SDK_M(j, r, u8BusNum);
-    SDK_M(j, r, u8SlaveAddr);
-    return j;
+void Describe(const I2CDeviceInfo_s& r, sdkstub::Value& v) {
+    SDK_M(v, r, u32DeviceNum);
+    SDK_M(v, r, u8BusNum);
+    SDK_M(v, r, u8SlaveAddr);
 }
 
-Json Describe(const HWI2CBus_s& r) {
-    Json j = Json::object();
-    SDK_M(j, r, u8Port);
-    SDK_M(j, r, u16Speed);
-    return j;
+void Describe(const HWI2CBus_s& r, sdkstub::Value& v) {
+    SDK_M(v, r, u8Port);
+    SDK_M(v, r, u16Speed);
 }
 
-Json Describe(const SWI2CBus_s& r) {
-    Json j = Json::object();
-    SDK_M(j, r, u16PadSCL);
-    SDK_M(j, r, u16PadSDA);
-    SDK_M(j, r, u16Delay);
-    return j;
+void Describe(const SWI2CBus_s& r, sdkstub::Value& v) {
+    SDK_M(v, r, u16PadSCL);
+    SDK_M(v, r, u16PadSDA);
+    SDK_M(v, r, u16Delay);
 }
 
-Json Describe(const GPIOInfo_s& r) {
-    Json j = Json::object();
-    SDK_M(j, r, u32GpioNum);
-    SDK_M(j, r, u8Flag);
-    SDK_M(j, r, u32PadNum);
-    return j;
+void Describe(const GPIOInfo_s& r, sdkstub::Value& v) {
+    SDK_M(v, r, u32GpioNum);
+    SDK_M(v, r, u8Flag);
+    SDK_M(v, r, u32PadNum);
 }
 
-Json Describe(const WDTInfo_t& r) {
-    Json j = Json::object();
-    SDK_M(j, r, au8Bytes);
-    return j;
-}
+void Describe(const WDTInfo_t& r, sdkstub::Value& v) { SDK_M(v, r, au8Bytes); }
 
-Json Describe(const ST_VAPI_VIDEO_WINDOW_INFO& r) {
-    Json j = Json::object();
-    SDK_M(j, r, u16H_CapStart);
-    SDK_M(j, r, u16V_CapStart);
-    SDK_M(j, r, u8HCrop_Left);
-    SDK_M(j, r, u8HCrop_Right);
-    SDK_M(j, r, u8VCrop_Up);
-    SDK_M(j, r, u8VCrop_Down);
-    return j;
+void Describe(const ST_VAPI_VIDEO_WINDOW_INFO& r, sdkstub::Value& v) {
+    SDK_M(v, r, u16H_CapStart);
+    SDK_M(v, r, u16V_CapStart);
+    SDK_M(v, r, u8HCrop_Left);
+    SDK_M(v, r, u8HCrop_Right);
+    SDK_M(v, r, u8VCrop_Up);
+    SDK_M(v, r, u8VCrop_Down);
 }

@@ -76,4 +76,38 @@ TEST_F(ToolTest, RunTextPrintsLongTablesARecordPerLine) {
     // Short tables keep a member per line.
     EXPECT_NE(r.out.find("  arg0[1]:\n    u32DeviceNum = "), std::string::npos);
 }
+
+// The listing is written as the log is walked: byte for byte the stored one
+// (regenerate with `systeminfo run --root examples/board
+// > tests/tool/golden/run-example-board.txt` when the output is meant to change).
+TEST_F(ToolTest, RunTextOnExampleBoardIsTheStoredListing) {
+    SplitCommandResult r = Tool({"run", "--root", testsupport::ExampleBoardDir()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(SYSTEMINFO_TOOL_GOLDEN_DIR "/run-example-board.txt", std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    std::ostringstream stored;
+    stored << in.rdbuf();
+    ASSERT_EQ(r.out.size(), stored.str().size());
+    // The first line that differs, not half a megabyte of text.
+    std::istringstream got(r.out), want(stored.str());
+    int line = 1;
+    for (std::string g, w; std::getline(want, w); ++line) {
+        std::getline(got, g);
+        ASSERT_EQ(g, w) << "line " << line;
+    }
+}
+
+// The document streamed is the one nlohmann writes for the same tree, with
+// and without the sources.
+TEST_F(ToolTest, RunJsonIsTheDumpOfItsOwnTree) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"--explain"}}) {
+        std::vector<std::string> args = {"run", "--root", testsupport::ExampleBoardDir(), "--json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        SplitCommandResult r = Tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto doc = nlohmann::ordered_json::parse(r.out);
+        EXPECT_TRUE(r.out == doc.dump(2) + "\n") << "differs from dump(2), " << extra.size();
+    }
+}
 }  // namespace

@@ -3,12 +3,121 @@
 #include <cstdint>
 
 #include "cli/JsonText.h"
+#include "cli/OutBuffer.h"
 
 namespace tool {
 namespace {
 
+using sdkstub::Item;
+using sdkstub::Value;
+
 void Indent(std::FILE* out, int depth) {
     for (int i = 0; i < depth; ++i) std::fputs("  ", out);
+}
+
+// Whether the value at items[i] holds a text that is not UTF-8 (after paths).
+bool HoldsBadText(const Value& v, size_t i, const PathMap& paths) {
+    const std::vector<Item>& items = v.Items();
+    for (size_t c = i; c < Value::Next(items, i); ++c)
+        if (items[c].type == Item::kText && !IsUtf8(paths.Apply(v.TextOf(items[c])))) return true;
+    return false;
+}
+
+// The value at items[i] as JSON, for the rare value that needs "_bytes"
+// siblings: those are then made as for any tree.
+sdkstub::Json ValueJson(const Value& v, size_t i, const PathMap& paths) {
+    sdkstub::Json j = v.ToJson(i);
+    paths.Apply(j);
+    return j;
+}
+
+void WriteValue(OutBuffer& out, const Value& v, size_t i, int depth, const PathMap& paths);
+
+// A member holding the value at items[i], its sibling after it as
+// WriteJsonMember writes one.
+void WriteValueMember(OutBuffer& out, std::string_view name, const Value& v, size_t i, int depth,
+                      const PathMap& paths) {
+    out.Spaces(2 * static_cast<size_t>(depth));
+    // Member names are the tool's and the records' own identifiers: nothing
+    // to escape.
+    out.Put('"');
+    out.Put(name);
+    out.Put("\": ");
+    WriteValue(out, v, i, depth, paths);
+    const Item::Type type = v.Items()[i].type;
+    if ((type == Item::kText || type == Item::kList) && HoldsBadText(v, i, paths)) {
+        const sdkstub::Json bytes = BytesOf(ValueJson(v, i, paths));
+        if (!bytes.is_null()) {
+            out.Put(",\n");
+            WriteJsonMember(out.Flushed(), std::string(name) + "_bytes", bytes, depth);
+        }
+    }
+}
+
+// A value of the call log as WriteJson writes the JSON it stands for.
+void WriteValue(OutBuffer& out, const Value& v, size_t i, int depth, const PathMap& paths) {
+    const std::vector<Item>& items = v.Items();
+    const Item& item = items[i];
+    switch (item.type) {
+        case Item::kNull:
+            out.Put("null");
+            return;
+        case Item::kInt:
+            out.Decimal(item.i);
+            return;
+        case Item::kUnsigned:
+            out.Decimal(item.u);
+            return;
+        case Item::kText:
+            WriteJsonString(out.Flushed(), paths.Apply(v.TextOf(item)));
+            return;
+        case Item::kRecord:
+        case Item::kList:
+            break;
+    }
+    const bool record = item.type == Item::kRecord;
+    if (item.count == 0) {
+        out.Put(record ? "{}" : "[]");
+        return;
+    }
+    out.Put(record ? "{\n" : "[\n");
+    const size_t end = Value::Next(items, i);
+    for (size_t c = i + 1; c < end; c = Value::Next(items, c)) {
+        if (c != i + 1) out.Put(",\n");
+        if (record) {
+            WriteValueMember(out, items[c].name, v, c, depth + 1, paths);
+        } else {
+            out.Spaces(2 * static_cast<size_t>(depth + 1));
+            WriteValue(out, v, c, depth + 1, paths);
+        }
+    }
+    out.Put('\n');
+    out.Spaces(2 * static_cast<size_t>(depth));
+    out.Put(record ? '}' : ']');
+}
+
+// The "args" member of a call: the list of its arguments, and the sibling
+// of the texts among them that are not UTF-8.
+void WriteArgs(OutBuffer& out, const std::vector<sdkstub::Arg>& args, const PathMap& paths) {
+    out.Put("      \"args\": ");
+    bool bad = false;
+    for (size_t a = 0; a < args.size(); ++a) {
+        out.Put(a == 0 ? "[\n        " : ",\n        ");
+        if (args[a].described.Empty()) {
+            out.Put("null");
+            continue;
+        }
+        WriteValue(out, args[a].described, 0, 4, paths);
+        bad = bad || HoldsBadText(args[a].described, 0, paths);
+    }
+    out.Put(args.empty() ? "[]" : "\n      ]");
+    if (!bad) return;
+    sdkstub::Json list = sdkstub::Json::array();
+    for (const sdkstub::Arg& a : args) list.push_back(ValueJson(a.described, 0, paths));
+    const sdkstub::Json bytes = BytesOf(list);
+    if (bytes.is_null()) return;  // only records held them: they carry their own
+    out.Put(",\n");
+    WriteJsonMember(out.Flushed(), "args_bytes", bytes, 3);
 }
 
 }  // namespace
@@ -189,33 +298,28 @@ void WriteJson(std::FILE* out, const sdkstub::Json& v, int depth) {
     }
 }
 
-void WriteRunDocument(std::FILE* out, const sdkstub::Json& calls, const char* fatalSignature,
-                      int fatalLine, const FailingPlace* place, const sdkstub::Json* sources) {
-    std::fputs("{\n", out);
-    WriteJsonMember(out, "status", fatalSignature != nullptr ? "fatal" : "ok", 1);
-    std::fputs(",\n", out);
-    Indent(out, 1);
-    std::fputs("\"calls\": ", out);
-    if (sources == nullptr || calls.empty()) {
-        WriteJson(out, calls, 1);
-    } else {
-        // Each call with its "sources" member after its own.
-        std::fputs("[\n", out);
-        for (size_t i = 0; i < calls.size(); ++i) {
-            if (i > 0) std::fputs(",\n", out);
-            Indent(out, 2);
-            std::fputs("{\n", out);
-            for (auto it = calls[i].begin(); it != calls[i].end(); ++it) {
-                WriteJsonMember(out, it.key(), *it, 3);
-                std::fputs(",\n", out);
-            }
-            WriteJsonMember(out, "sources", i < sources->size() ? (*sources)[i] : sdkstub::Json(),
-                            3);
-            std::fputs("\n    }", out);
+void WriteRunDocument(std::FILE* file, const std::vector<sdkstub::Call>& calls,
+                      const PathMap& paths, const char* fatalSignature, int fatalLine,
+                      const FailingPlace* place, const sdkstub::Json* sources) {
+    OutBuffer out(file);
+    out.Put("{\n");
+    WriteJsonMember(out.Flushed(), "status", fatalSignature != nullptr ? "fatal" : "ok", 1);
+    out.Put(",\n  \"calls\": ");
+    if (calls.empty()) out.Put("[]");
+    for (size_t i = 0; i < calls.size(); ++i) {
+        out.Put(i == 0 ? "[\n    {\n" : ",\n    {\n");
+        WriteJsonMember(out.Flushed(), "call", calls[i].name, 3);
+        out.Put(",\n");
+        WriteArgs(out, calls[i].args, paths);
+        if (sources != nullptr) {
+            out.Put(",\n");
+            WriteJsonMember(out.Flushed(), "sources",
+                            i < sources->size() ? (*sources)[i] : sdkstub::Json(), 3);
         }
-        std::fputs("\n  ]", out);
+        out.Put("\n    }");
     }
-    std::fputs(",\n", out);
+    if (!calls.empty()) out.Put("\n  ]");
+    out.Put(",\n");
     if (fatalSignature != nullptr) {
         const sdkstub::Json fatal = {
             {"signature", fatalSignature},
@@ -223,11 +327,11 @@ void WriteRunDocument(std::FILE* out, const sdkstub::Json& calls, const char* fa
             {"file", place != nullptr ? sdkstub::Json(place->file) : sdkstub::Json()},
             {"key", place != nullptr && !place->key.empty() ? sdkstub::Json(place->key)
                                                             : sdkstub::Json()}};
-        WriteJsonMember(out, "fatal", fatal, 1);
+        WriteJsonMember(out.Flushed(), "fatal", fatal, 1);
     } else {
-        WriteJsonMember(out, "fatal", nullptr, 1);
+        WriteJsonMember(out.Flushed(), "fatal", nullptr, 1);
     }
-    std::fputs("\n}\n", out);
+    out.Put("\n}\n");
 }
 
 }  // namespace tool

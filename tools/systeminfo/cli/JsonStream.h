@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "sdkstub/Recorder.h"
 #include "session/LookupWatch.h"
+#include "session/OverlayRoot.h"
 
 namespace tool {
 
@@ -23,10 +25,11 @@ void WriteJson(std::FILE* out, const sdkstub::Json& v, int depth = 0);
 // it (no comma or line end around it).
 void WriteJsonMember(std::FILE* out, const std::string& key, const sdkstub::Json& v, int depth);
 
-// The document RunDocument() gives (cli/Output.h), with each call's sources
-// (ExplainSources) beside its arguments when given, and a line end.
-void WriteRunDocument(std::FILE* out, const sdkstub::Json& calls, const char* fatalSignature,
-                      int fatalLine, const FailingPlace* place = nullptr,
-                      const sdkstub::Json* sources = nullptr);
+// The document RunDocument() gives (cli/Output.h) for the call log, with
+// each call's sources (ExplainSources) beside its arguments when given, and
+// a line end. Strings of the log go through paths.
+void WriteRunDocument(std::FILE* out, const std::vector<sdkstub::Call>& calls, const PathMap& paths,
+                      const char* fatalSignature, int fatalLine,
+                      const FailingPlace* place = nullptr, const sdkstub::Json* sources = nullptr);
 
 }  // namespace tool

@@ -3,16 +3,19 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "sdkstub/Recorder.h"
 #include "session/LookupWatch.h"
+#include "session/OverlayRoot.h"
 
 namespace tool {
 
 // One block per call: the call's name, then each argument indented; records
-// as "member = value" lines in record order, arrays compact.
-// With sources (ExplainSources), each record member names its source.
-void PrintCallsText(std::FILE* out, const sdkstub::Json& calls,
+// as "member = value" lines in record order, arrays compact. Strings of the
+// log go through paths. With sources (ExplainSources), each record member
+// names its source.
+void PrintCallsText(std::FILE* out, const std::vector<sdkstub::Call>& calls, const PathMap& paths,
                     const sdkstub::Json* sources = nullptr);
 
 // {"status": ..., "calls": [...], "fatal": null | {"signature": ..., "line": N,

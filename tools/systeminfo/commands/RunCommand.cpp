@@ -28,15 +28,18 @@ int RunMain(Session& session, std::vector<std::string>& args) {
         std::fprintf(stderr, "systeminfo run: %s\n", error.c_str());
         return kFatalOrUsage;
     }
-    sdkstub::Json calls;
-    SystemInfo* si = session.RunStartUp(json, &calls);
+    SystemInfo* si = session.RunStartUp(json);
+    // The log is written as it is walked; only --explain builds it as JSON,
+    // to match members with the keys read.
     sdkstub::Json sources;
-    if (explain) sources = ExplainSources(calls, session.Watch().Reads());
+    if (explain) sources = ExplainSources(session.CallLogJson(), session.Watch().Reads());
+    const std::vector<sdkstub::Call>& calls = sdkstub::Calls();
     if (json) {
         // Beside each call's arguments: {member: source} per record argument.
-        WriteRunDocument(session.Out(), calls, nullptr, 0, nullptr, explain ? &sources : nullptr);
+        WriteRunDocument(session.Out(), calls, session.OverlayPaths(), nullptr, 0, nullptr,
+                         explain ? &sources : nullptr);
     } else {
-        PrintCallsText(session.Out(), calls, explain ? &sources : nullptr);
+        PrintCallsText(session.Out(), calls, session.OverlayPaths(), explain ? &sources : nullptr);
     }
     std::fflush(session.Out());
     delete si;

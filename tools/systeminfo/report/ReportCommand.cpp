@@ -39,8 +39,8 @@ int PrintRecords(Session& session, const std::string& root, const BoardAnswers& 
         std::fprintf(stderr, "systeminfo report: %s\n", error.c_str());
         return kFatalOrUsage;
     }
-    sdkstub::Json calls;
-    SystemInfo* si = session.RunStartUp(true, &calls);  // a fatal error prints the calls so far
+    SystemInfo* si = session.RunStartUp(true);  // a fatal error prints the calls so far
+    const sdkstub::Json calls = session.CallLogJson();
     Json doc = RunDocument(calls, nullptr, 0);
     // Where each record member came from, as run --explain says it.
     const std::vector<WatchedRead> reads = session.Watch().Reads();

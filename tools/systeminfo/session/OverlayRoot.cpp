@@ -79,16 +79,19 @@ bool OverlayRoot::Build(const std::string& userRoot,
     return true;
 }
 
-void OverlayRoot::MapPaths(nlohmann::ordered_json& json, const std::string& userRoot) const {
-    if (path_.empty()) return;
+void PathMap::Apply(nlohmann::ordered_json& json) const {
+    if (from.empty()) return;
     if (json.is_string()) {
         const std::string& s = json.get_ref<const std::string&>();
-        if (s.compare(0, path_.size(), path_) == 0 &&
-            (s.size() == path_.size() || s[path_.size()] == '/'))
-            json = ShownRoot(userRoot) + s.substr(path_.size());
+        if (Maps(s)) json = Apply(std::string_view(s));
     } else if (json.is_structured()) {
-        for (auto& item : json) MapPaths(item, userRoot);
+        for (auto& item : json) Apply(item);
     }
+}
+
+PathMap OverlayRoot::PathsTo(const std::string& userRoot) const {
+    if (path_.empty()) return PathMap();
+    return PathMap{path_, ShownRoot(userRoot)};
 }
 
 std::string OverlayRoot::MapPaths(std::string text, const std::string& userRoot) const {

@@ -8,8 +8,25 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace tool {
+
+// Paths under one root printed as paths under another: a string that is
+// from, or starts with from and '/', gets to in its place. An empty from
+// maps nothing.
+struct PathMap {
+    std::string from, to;
+    bool Maps(std::string_view s) const {
+        return !from.empty() && s.compare(0, from.size(), from) == 0 &&
+               (s.size() == from.size() || s[from.size()] == '/');
+    }
+    std::string Apply(std::string_view s) const {
+        return Maps(s) ? to + std::string(s.substr(from.size())) : std::string(s);
+    }
+    // Every string in json.
+    void Apply(nlohmann::ordered_json& json) const;
+};
 
 class OverlayRoot {
 public:
@@ -26,7 +43,7 @@ public:
     const std::string& Path() const { return path_; }
     // Strings that start with the overlay's path get userRoot instead, so
     // that printed paths name the user's files.
-    void MapPaths(nlohmann::ordered_json& json, const std::string& userRoot) const;
+    PathMap PathsTo(const std::string& userRoot) const;
     // The same within a text: every occurrence of the overlay's path.
     std::string MapPaths(std::string text, const std::string& userRoot) const;
     // Removes the links, never what they point to; safe to call more than once.

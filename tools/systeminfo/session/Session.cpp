@@ -70,8 +70,10 @@ void Session::SetBoardRoot(const std::string& dir) {
 
 std::string Session::UserRoot() const { return userRoot_.empty() ? LibraryRoot() : userRoot_; }
 
-void Session::MapOverlayPaths(nlohmann::ordered_json& json) const {
-    overlay_.MapPaths(json, userRoot_);
+nlohmann::ordered_json Session::CallLogJson() const {
+    nlohmann::ordered_json calls = sdkstub::CallsToJson();
+    OverlayPaths().Apply(calls);
+    return calls;
 }
 
 std::optional<FailingPlace> Session::ReportFailingPlace() {
@@ -88,12 +90,11 @@ void Session::OnFatalWithCallLog(const char* signature, int line) {
     std::fflush(stdout);
     s.EndLibraryOutput();
     const std::optional<FailingPlace> place = s.ReportFailingPlace();
-    sdkstub::Json calls = sdkstub::CallsToJson();
-    s.MapOverlayPaths(calls);
     if (s.fatalJson_)
-        WriteRunDocument(s.Out(), calls, signature, line, place ? &*place : nullptr);
+        WriteRunDocument(s.Out(), sdkstub::Calls(), s.OverlayPaths(), signature, line,
+                         place ? &*place : nullptr);
     else
-        PrintCallsText(s.Out(), calls);
+        PrintCallsText(s.Out(), sdkstub::Calls(), s.OverlayPaths());
     std::fflush(s.Out());
     s.overlay_.Remove();
     if (s.onFatalEnd_) s.onFatalEnd_();
@@ -125,15 +126,13 @@ void Session::EndFatalWithCallLog(bool json) {
 
 void Session::EndFatalWithStatus() { InstallFatalHandler(OnFatalWithStatus); }
 
-SystemInfo* Session::RunStartUp(bool fatalJson, nlohmann::ordered_json* calls) {
+SystemInfo* Session::RunStartUp(bool fatalJson) {
     SendLibraryOutputToStderr();
     EndFatalWithCallLog(fatalJson);
     SystemInfo* si = SystemInfo::GetInstance();
     si->PreSetSystemInfo();
     si->SetSystemInfo();
     EndLibraryOutput();
-    *calls = sdkstub::CallsToJson();
-    MapOverlayPaths(*calls);
     return si;
 }
 

@@ -49,7 +49,9 @@ public:
     std::string UserRoot() const;
     // Strings in the call log that start with the overlay root get the
     // user's root instead, so that printed paths name the user's files.
-    void MapOverlayPaths(nlohmann::ordered_json& json) const;
+    PathMap OverlayPaths() const { return overlay_.PathsTo(userRoot_); }
+    // The call log so far as JSON, with the user's paths.
+    nlohmann::ordered_json CallLogJson() const;
 
     // -q (set by the command line).
     void SetQuiet(bool quiet) { output_.SetQuiet(quiet); }
@@ -77,9 +79,9 @@ public:
     // The start-up configuration as the set runs it, on the board
     // PrepareBoard set up: the library's lines go to stderr, and a fatal
     // error ends as EndFatalWithCallLog(fatalJson) says. Returns the service
-    // object (the caller deletes it) and, in *calls, the call log with the
-    // user's paths.
-    SystemInfo* RunStartUp(bool fatalJson, nlohmann::ordered_json* calls);
+    // object (the caller deletes it); the SDK's log (sdkstub::Calls()) then
+    // holds the start-up's calls.
+    SystemInfo* RunStartUp(bool fatalJson);
 
 private:
     static void OnFatalWithCallLog(const char* signature, int line);

@@ -2,21 +2,20 @@
 //
 // Every SDK operation records one Call with copies of what it was passed, so
 // that tests read records back byte for byte (Arg::As) and the host tool
-// prints them by member name (Arg::json).
+// prints them by member name (Arg::described).
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace sdkstub {
+#include "sdkstub/Value.h"
 
-using Json = nlohmann::ordered_json;
+namespace sdkstub {
 
 struct Arg {
     enum Kind { kInt, kText, kNull, kRecord, kArray };
@@ -26,7 +25,9 @@ struct Arg {
     std::string type;            // kRecord / kArray: the C++ type name
     std::vector<uint8_t> bytes;  // kRecord / kArray: the bytes pointed to
     size_t count = 0;            // kArray: number of elements
-    Json json;                   // the argument as the tool prints it
+    Value described;             // the argument as the tool prints it
+
+    Json ToJson() const { return described.ToJson(); }
 
     template <class T>
     T As() const {
@@ -65,8 +66,8 @@ struct Settings {
     int defaultRouteMode = 1;                        // for routes not listed
     std::set<int> supportedDtvMasks = {1, 2, 4, 8, 16, 32, 64, 128};
     int dtvSupportAnswer = 1;  // IsSupportTheDTVSystemType, supported masks
-    // Arg::json of records and arrays; the benchmarks turn it off so that
-    // building it is not timed as part of the library.
+    // Arg::described of records and arrays; the benchmarks turn it off so
+    // that describing them is not timed as part of the library.
     bool describeRecords = true;
 };
 
@@ -96,7 +97,7 @@ public:
     Recorder& Pointer(const void* p);
     // A copy of size bytes at data; null data records a null argument.
     Recorder& Raw(Arg::Kind kind, const std::string& type, const void* data, size_t size,
-                  size_t count, Json json);
+                  size_t count, Value described);
 
     template <class T>
     Recorder& Record(const T* record);
@@ -121,24 +122,28 @@ namespace sdkstub {
 
 template <class T>
 Recorder& Recorder::Record(const T* record) {
-    if (record == nullptr) return Raw(Arg::kNull, TypeName<T>(), nullptr, 0, 0, nullptr);
-    if (!Config().describeRecords)
-        return Raw(Arg::kRecord, TypeName<T>(), record, sizeof(T), 1, nullptr);
-    T copy;
-    std::memcpy(static_cast<void*>(&copy), record, sizeof(T));
-    return Raw(Arg::kRecord, TypeName<T>(), record, sizeof(T), 1, Describe(copy));
+    if (record == nullptr) return Raw(Arg::kNull, TypeName<T>(), nullptr, 0, 0, Value());
+    Value described;
+    if (Config().describeRecords) {
+        T copy;
+        std::memcpy(static_cast<void*>(&copy), record, sizeof(T));
+        Put(described, nullptr, copy);
+    }
+    return Raw(Arg::kRecord, TypeName<T>(), record, sizeof(T), 1, std::move(described));
 }
 
 template <class T>
 Recorder& Recorder::Array(const T* records, size_t count) {
-    if (records == nullptr) return Raw(Arg::kNull, TypeName<T>(), nullptr, 0, 0, nullptr);
-    if (!Config().describeRecords)
-        return Raw(Arg::kArray, TypeName<T>(), records, sizeof(T) * count, count, nullptr);
-    Json list = Json::array();
-    for (size_t i = 0; i < count; ++i) {
-        T copy;
-        std::memcpy(static_cast<void*>(&copy), records + i, sizeof(T));
-        list.push_back(Describe(copy));
+    if (records == nullptr) return Raw(Arg::kNull, TypeName<T>(), nullptr, 0, 0, Value());
+    Value list;
+    if (Config().describeRecords) {
+        const size_t at = list.Open(nullptr, Item::kList);
+        for (size_t i = 0; i < count; ++i) {
+            T copy;
+            std::memcpy(static_cast<void*>(&copy), records + i, sizeof(T));
+            Put(list, nullptr, copy);
+        }
+        list.Close(at);
     }
     return Raw(Arg::kArray, TypeName<T>(), records, sizeof(T) * count, count, std::move(list));
 }
