@@ -105,8 +105,11 @@ std::string OverlayRoot::MapPaths(std::string text, const std::string& userRoot)
 
 void OverlayRoot::Remove() {
     if (path_.empty()) return;
+    // Once more after a failure: one failed call (a busy or interrupted
+    // file system) would leave the whole overlay behind.
     std::error_code ec;
-    fs::remove_all(path_, ec);
+    if (fs::remove_all(path_, ec) == static_cast<std::uintmax_t>(-1) || ec)
+        fs::remove_all(path_, ec);
     path_.clear();
 }
 

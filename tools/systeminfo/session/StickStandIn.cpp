@@ -97,8 +97,9 @@ void StickStandIn::Remove() {
         setenv("PATH", oldPath_.c_str(), 1);
     else
         unsetenv("PATH");
+    // Once more after a failure, as the overlay root does.
     std::error_code ec;
-    fs::remove_all(dir_, ec);
+    if (fs::remove_all(dir_, ec) == static_cast<std::uintmax_t>(-1) || ec) fs::remove_all(dir_, ec);
     dir_.clear();
 }
 
