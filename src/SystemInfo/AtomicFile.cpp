@@ -489,29 +489,42 @@ std::string TooLargeReason(const std::string& realPath) {
            " bytes";
 }
 
+namespace {
+
+// The names in the folder open on dirFd that the writer gives its temporary
+// files, read from its start (rewind: it was read before).
+std::vector<std::string> TempNamesIn(int dirFd, bool rewind) {
+    std::vector<std::string> names;
+    if (rewind && lseek(dirFd, 0, SEEK_SET) != 0) return names;
+    alignas(struct dirent64) char buf[8192];
+    for (;;) {
+        const ssize_t n = getdents64(dirFd, buf, sizeof buf);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            if (e->d_name[0] == '.' && IsAnyWriterTempName(e->d_name)) names.push_back(e->d_name);
+            at += e->d_reclen;
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
 int RemoveWriterLeftovers(const std::string& realPath) {
     if (g_dryRun.load()) return 0;
     FolderOf folder;
     if (!OpenFolderOf(realPath, &folder)) return 0;
     UniqueFd dirFd(folder.fd);
+    // A folder without such a name (the usual case) needs no lock: nothing
+    // would be removed. One with some is read again under the lock, where no
+    // writer of this folder is between creating and renaming a temporary
+    // file: every one found then is a leftover.
+    if (TempNamesIn(dirFd.fd, false).empty()) return 0;
     std::string error;
     if (!Lock(dirFd.fd, folder.shown, &error)) return 0;
-    // Under the lock no writer of this folder is between creating and
-    // renaming a temporary file: every one found is a leftover.
-    int scan = dup(dirFd.fd);
-    if (scan < 0) return 0;
-    DIR* dir = fdopendir(scan);
-    if (dir == nullptr) {
-        close(scan);
-        return 0;
-    }
-    std::vector<std::string> names;
-    while (struct dirent64* e = readdir64(dir)) {
-        if (IsAnyWriterTempName(e->d_name)) names.push_back(e->d_name);
-    }
-    closedir(dir);
     int removed = 0;
-    for (const std::string& name : names) {
+    for (const std::string& name : TempNamesIn(dirFd.fd, true)) {
         struct stat st;
         if (fstatat(dirFd.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
             unlinkat(dirFd.fd, name.c_str(), 0) == 0)

@@ -74,6 +74,8 @@ void LoadRequired(dictionary*& field, const char* path, int line, int kind = 0) 
 }  // namespace
 
 void SystemInfo::LoadIniFile() {
+    // Kept for the start-up check, until FreeIniFile.
+    ini::KeepParsedFiles keep;
     LoadRequired(m_pSysIni, kSysIniPath, 6130);
 
     if (ini::GetBool(m_pSysIni, "select_model_via_project_id:bEnabled", 0) == 1) {
@@ -165,6 +167,7 @@ void SystemInfo::FreeIniFile() {
     }
     // It pointed into the sys.ini dictionary.
     m_pModelIniName = nullptr;
+    ini::ForgetParsedFiles();
 }
 
 void keyref::AddFileSetKeys(std::vector<Entry>* out) {

@@ -92,11 +92,17 @@ const char* Find(const dictionary* d, const char* key) {
     // step per character, each waiting for the last). Equal keys have equal
     // hashes, so the first slot whose key matches is the library's. The walk
     // ends after the last of the n entries, wherever free slots lie.
+    // Keys of a section share their first bytes and differ soon after: a
+    // byte loop here beats a call of strcmp per key. A shorter key stops it
+    // at its NUL, which no byte of lower is.
     if (d->n >= 0 && d->n <= kFewEntries) {
         for (size_t i = 0, seen = 0; i < size && seen < static_cast<size_t>(d->n); ++i) {
-            if (d->key[i] == nullptr) continue;
+            const char* k = d->key[i];
+            if (k == nullptr) continue;
             ++seen;
-            if (match(i)) return d->val[i];
+            size_t j = 0;
+            while (j < len && k[j] == lower[j]) ++j;
+            if (j == len && k[len] == '\0') return d->val[i];
         }
         return nullptr;
     }

@@ -781,6 +781,8 @@ dictionary* Load(const char* path, LoadFailure* failure) {
         // Memory running out while parsing says nothing about the file.
         for (const Reading::Problem& p : r.problems)
             if (p.what == "out of memory") err = ENOMEM;
+        if (r.dict != nullptr && KeepingParsedFiles())
+            KeepParsed(real, std::move(bytes.data), bytes.size);
     }
     // The library's own words, on stderr as iniparser writes them.
     if (r.dict == nullptr) {

@@ -58,7 +58,7 @@ bool Parses(const std::string& bytes, int* err) {
 
 }  // namespace
 
-Evidence Examine(const char* path, bool withTrailer) {
+Evidence Examine(const char* path, bool withTrailer, const Evidence* sameAs) {
     Evidence e;
     const int fd = files::OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &e.real);
     if (fd < 0) {
@@ -70,11 +70,17 @@ Evidence Examine(const char* path, bool withTrailer) {
     // Over the cap: refused from its size, in the loads' words.
     if (e.error == EFBIG)
         std::fprintf(stderr, "iniparser: %s\n", files::TooLargeReason(e.real).c_str());
-    if (e.error == 0) {
+    const bool judged = sameAs != nullptr &&
+                        (sameAs->state == Evidence::kValid || sameAs->state == Evidence::kDamaged);
+    if (e.error == 0 && judged && e.bytes == sameAs->bytes) {
+        // The same bytes pass and parse alike (a backup that is its file's copy).
+        e.state = sameAs->state;
+        e.what = sameAs->what;
+    } else if (e.error == 0) {
         if (withTrailer && !trailer::Passes(e.bytes)) {
             e.state = Evidence::kDamaged;
             e.what = "fails its check";
-        } else if (!Parses(e.bytes, &e.error)) {
+        } else if (!ini::ParsedBefore(e.real, e.bytes) && !Parses(e.bytes, &e.error)) {
             e.state = Evidence::kDamaged;
             e.what = "does not load";
         } else {

@@ -115,7 +115,7 @@ void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
         // be read may be whole, and nothing is copied over it.
         const Evidence fileSeen = Examine(file.c_str(), true);
         const Evidence backupSeen =
-            step.fixedPath != nullptr ? fileSeen : Examine(backup.c_str(), true);
+            step.fixedPath != nullptr ? fileSeen : Examine(backup.c_str(), true, &fileSeen);
         if (fileSeen.state == Evidence::kUnreadable) {
             std::printf("ERROR: cannot read %s: %s; nothing is repaired.\n", fileSeen.real.c_str(),
                         std::strerror(fileSeen.error));

@@ -25,6 +25,21 @@ struct LoadFailure {
 };
 dictionary* Load(const char* path, LoadFailure* failure);
 
+// While one lives on a thread, the bytes of each file that Load parses
+// there are kept (the last load of each real path) until ForgetParsedFiles:
+// the set's loads keep them for the start-up check (ParsedFiles.cpp).
+class KeepParsedFiles {
+public:
+    KeepParsedFiles();
+    ~KeepParsedFiles();
+    KeepParsedFiles(const KeepParsedFiles&) = delete;
+    KeepParsedFiles& operator=(const KeepParsedFiles&) = delete;
+};
+void ForgetParsedFiles();
+// Whether bytes are exactly those a kept load of realPath parsed: then they
+// parse, without parsing them again.
+bool ParsedBefore(const std::string& realPath, const std::string& bytes);
+
 const char* GetString(const dictionary* d, const char* key, const char* def);
 int GetInt(const dictionary* d, const char* key, int def);
 long GetLong(const dictionary* d, const char* key, long def);

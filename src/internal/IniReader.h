@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ Reading ReadFile(const std::string& realPath, bool withOccurrences, std::string*
 
 // The reasons a reading failed, one line each, as the library logs them.
 std::string ProblemText(const std::string& realPath, const Reading& r);
+
+// Whether a KeepParsedFiles lives on this thread, and the bytes of a file
+// Load parsed handed over to be kept (ParsedFiles.cpp).
+bool KeepingParsedFiles();
+void KeepParsed(const std::string& real, std::unique_ptr<char[]> data, size_t size);
 
 // Test hooks are defined in tests/support/TestSeams.cpp, for the tests only.
 // Test hook: called with the real path at the start of every Load (null to stop).

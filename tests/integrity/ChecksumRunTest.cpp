@@ -34,9 +34,9 @@ TEST(ChecksumRunTest, MatchesTheByteRuleOnEdgeInputs) {
         inputs.push_back(Filled(n, 0x01));
         inputs.push_back(Filled(n, 0xFE));
     }
-    // Sums that reach exactly 0xFFFF on the last byte of a 64- or 16-byte run
-    // and on the first byte of the next.
-    for (size_t lead : {0, 1, 15, 16, 47, 48, 63, 64, 65}) {
+    // Sums that reach exactly 0xFFFF on the last byte of a 256-byte block, a
+    // 64- or 16-byte run and on the first byte of the next.
+    for (size_t lead : {0, 1, 15, 16, 47, 48, 63, 64, 65, 127, 128, 191, 192, 255, 256, 257}) {
         std::vector<unsigned char> v = Filled(lead, 0x01);
         unsigned sum = static_cast<unsigned>(lead);
         while (sum + 255 < 0xFFFF) {
@@ -57,6 +57,13 @@ TEST(ChecksumRunTest, MatchesTheByteRuleOnEdgeInputs) {
         inputs.push_back(v);
         for (auto& b : v)
             b = static_cast<unsigned char>(0xF0 + rng() % 16);  // resets every ~260 bytes
+        inputs.push_back(v);
+    }
+    // Every length up to two 256-byte blocks and a run: each tail after the
+    // blocks and runs.
+    for (size_t n = 0; n <= 2 * 256 + 64; ++n) {
+        std::vector<unsigned char> v(n);
+        for (auto& b : v) b = static_cast<unsigned char>(0x80 + rng() % 128);
         inputs.push_back(v);
     }
     std::string text;

@@ -192,6 +192,46 @@ TEST(RepairEvidenceTest, AReplacedFileIsKeptBesideItsBackup) {
     }
 }
 
+// The check judges the bytes it reads: a file the set's load parsed and
+// that was replaced since by signed bytes that do not parse is restored;
+// a backup that is the same damaged bytes as its file is no good copy.
+TEST(RepairEvidenceTest, TheCheckJudgesWhatItReadsNotWhatTheLoadRead) {
+    for (const SetFile& f : kSetFiles) {
+        for (bool backupToo : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (backupToo ? ", backup the same" : ""));
+            sdkstub::Reset();
+            BoardTree board;
+            board.CopyExampleBoard();
+            const std::string good = board.Read(f.path);
+            const std::string damaged = Signed(Unloadable(Unsigned(good)));
+            SystemInfo* si = SystemInfo::GetInstance();
+            si->LoadIniFile();  // parses the good bytes
+            board.Write(f.path, damaged);
+            if (backupToo) {
+                board.Write(f.backup, damaged);
+                const std::string before = TreeDigest(board.Root());
+                EXPECT_FATAL(
+                    {
+                        testsupport::PrintTreeDigestAtFatal();
+                        si->CheckIniCS();
+                    },
+                    FatalLine(kCheckSig, f.checkLine) + DigestText(before));
+            } else {
+                testing::internal::CaptureStdout();
+                EXPECT_EQ(si->CheckIniCS(), 1);
+                const std::string out = testing::internal::GetCapturedStdout();
+                EXPECT_EQ(board.Read(f.path), good);
+                EXPECT_NE(out.find(board.Path(f.path) + " does not load: restored from " +
+                                   board.Path(f.backup)),
+                          std::string::npos)
+                    << out;
+            }
+            si->FreeIniFile();
+            delete si;
+        }
+    }
+}
+
 // Under the writer's dry run the same start-up and check say what they would
 // repair and leave every byte of the tree.
 TEST(RepairEvidenceTest, ADryRunOnlySaysWhatWouldBeRepaired) {

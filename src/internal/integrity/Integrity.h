@@ -68,8 +68,9 @@ struct Evidence {
     std::string Reason() const;
 };
 // Reads a board path whole and judges it: valid when it parses (and passes
-// its trailer, when withTrailer).
-Evidence Examine(const char* path, bool withTrailer);
+// its trailer, when withTrailer). Bytes the same as those of sameAs (judged
+// with the same withTrailer) take its judgement.
+Evidence Examine(const char* path, bool withTrailer, const Evidence* sameAs = nullptr);
 
 // Where the damaged bytes of the file whose backup is backupReal are kept:
 // one copy per file, replaced by the next.
