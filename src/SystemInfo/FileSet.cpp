@@ -42,9 +42,10 @@ bool ReadProjectId(Ivapi_storage_factory_config* storage, U32 address, U8 (&buf)
 
 U16 ProjectIdOf(const U8 (&buf)[2]) { return static_cast<U16>(buf[0] << 8 | buf[1]); }
 
-// A field loaded again (a second run) must not keep the old dictionary.
+// A field loaded again (a second run) must not keep the old dictionary,
+// unless the load kept it as what the file still gives (ini::Load).
 void Replace(dictionary*& field, dictionary* loaded) {
-    if (field != nullptr) iniparser_freedict(field);
+    if (field != nullptr && field != loaded) iniparser_freedict(field);
     field = loaded;
 }
 
@@ -62,7 +63,7 @@ const char* RequiredPath(dictionary* model, const char* key, int line) {
 // read is no such case: it may be whole and newer than its backup.
 void LoadRequired(dictionary*& field, const char* path, int line, int kind = 0) {
     ini::LoadFailure failure;
-    Replace(field, ini::Load(path, &failure));
+    Replace(field, ini::Load(path, &failure, field));
     if (field == nullptr && kind != 0) field = integrity::RestoreAndLoad(path, kind, failure);
     if (field != nullptr) return;
     if (failure.error != 0 && failure.error != ENOENT)
@@ -117,12 +118,16 @@ void SystemInfo::LoadIniFile() {
     LoadRequired(m_pBoardIni, RequiredPath(m_pModelIni, "board:m_pBoardName", 6274), 6276);
 
     // The customer's own DLC and colour-matrix files win over the model's.
-    Replace(m_pDlcIni, ini::Load(kCustomerDlcPath));
-    if (m_pDlcIni == nullptr)
+    // Without one, the field keeps the model's dictionary of a run before
+    // for LoadRequired to judge.
+    if (dictionary* dlc = ini::Load(kCustomerDlcPath, nullptr, m_pDlcIni))
+        Replace(m_pDlcIni, dlc);
+    else
         LoadRequired(m_pDlcIni, RequiredPath(m_pModelIni, "DLC:m_pDLCName", 6283), 6285, 3);
 
-    Replace(m_pColorMatrixIni, ini::Load(kCustomerMatrixPath));
-    if (m_pColorMatrixIni == nullptr)
+    if (dictionary* matrix = ini::Load(kCustomerMatrixPath, nullptr, m_pColorMatrixIni))
+        Replace(m_pColorMatrixIni, matrix);
+    else
         LoadRequired(m_pColorMatrixIni, RequiredPath(m_pModelIni, "ColorMatrix:MatrixName", 6293),
                      6295, 4);
 

@@ -762,7 +762,9 @@ std::string ProblemText(const std::string& realPath, const Reading& r) {
 
 dictionary* Load(const char* path) { return Load(path, nullptr); }
 
-dictionary* Load(const char* path, LoadFailure* failure) {
+dictionary* Load(const char* path, LoadFailure* failure) { return Load(path, failure, nullptr); }
+
+dictionary* Load(const char* path, LoadFailure* failure, dictionary* previous) {
     if (path == nullptr) {
         if (failure != nullptr) *failure = LoadFailure{ENOENT, std::string()};
         return nullptr;
@@ -776,13 +778,16 @@ dictionary* Load(const char* path, LoadFailure* failure) {
     if (fd < 0) {
         err = errno;
         why = std::strerror(err);
-    } else if (ReadOpen(fd, &bytes, &why, &err)) {
+    } else if (!ReadOpen(fd, &bytes, &why, &err)) {
+    } else if (StillAsParsed(real, bytes.data.get(), bytes.size, previous, &r.lines)) {
+        r.dict = previous;  // what parsing the same bytes again builds
+    } else {
         r = Parse(bytes.data.get(), bytes.size, false);
         // Memory running out while parsing says nothing about the file.
         for (const Reading::Problem& p : r.problems)
             if (p.what == "out of memory") err = ENOMEM;
         if (r.dict != nullptr && KeepingParsedFiles())
-            KeepParsed(real, std::move(bytes.data), bytes.size);
+            KeepParsed(real, std::move(bytes.data), bytes.size, r.dict, r.lines);
     }
     // The library's own words, on stderr as iniparser writes them.
     if (r.dict == nullptr) {

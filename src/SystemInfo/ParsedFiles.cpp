@@ -1,6 +1,8 @@
 // The files of the set as their loads read them. The start-up check reads
-// every file again right after the set was loaded; bytes that a load has
-// just parsed need no second parse to tell that they parse.
+// every file again right after the set was loaded, and the sequence loads
+// the set once more: bytes that a load has just parsed need no second parse
+// to tell that they parse, and a dictionary left as that load built it is
+// the one a second parse of the same bytes would build.
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,15 +14,68 @@
 namespace ini {
 namespace {
 
+// A dictionary's slots as text: per slot a byte saying which of key and
+// value it holds, then those strings with their NULs.
+void Append(const char* s, std::string* out) { out->append(s, std::strlen(s) + 1); }
+
+std::string Contents(const dictionary* d) {
+    std::string out;
+    for (ssize_t i = 0; i < d->size; ++i) {
+        const char* key = d->key[i];
+        const char* val = d->val[i];
+        out += static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0));
+        if (key != nullptr) Append(key, &out);
+        if (val != nullptr) Append(val, &out);
+    }
+    return out;
+}
+
+// Whether d holds what Contents gave, without building it again.
+bool SameContents(const dictionary* d, const std::string& contents) {
+    const char* p = contents.data();
+    const char* end = p + contents.size();
+    for (ssize_t i = 0; i < d->size; ++i) {
+        const char* key = d->key[i];
+        const char* val = d->val[i];
+        if (p == end ||
+            *p++ != static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0)))
+            return false;
+        for (const char* s : {key, val}) {
+            if (s == nullptr) continue;
+            const size_t n = std::strlen(s) + 1;
+            if (static_cast<size_t>(end - p) < n || std::memcmp(p, s, n) != 0) return false;
+            p += n;
+        }
+    }
+    return p == end;
+}
+
 struct Kept {
     std::string real;
     std::unique_ptr<char[]> data;
     size_t size;
+    // The dictionary that load returned and what it held then.
+    const dictionary* dict;
+    int n;
+    ssize_t slots;
+    std::vector<unsigned> hashes;
+    std::string contents;
+    std::vector<int> lines;
 };
 
 std::mutex g_mutex;
 std::vector<Kept> g_kept;  // guarded by g_mutex; one per real path, the last load
 thread_local int t_keeping = 0;
+
+Kept* Find(const std::string& real) {
+    for (Kept& k : g_kept)
+        if (k.real == real) return &k;
+    return nullptr;
+}
+
+bool SameBytes(const Kept& k, const char* data, size_t size) {
+    return k.size == size && std::memcmp(k.data.get(), data, size) == 0;
+}
 
 }  // namespace
 
@@ -29,24 +84,42 @@ KeepParsedFiles::~KeepParsedFiles() { --t_keeping; }
 
 bool KeepingParsedFiles() { return t_keeping > 0; }
 
-void KeepParsed(const std::string& real, std::unique_ptr<char[]> data, size_t size) {
+void KeepParsed(const std::string& real, std::unique_ptr<char[]> data, size_t size,
+                const dictionary* dict, const std::vector<int>& lines) {
+    Kept k{real,
+           std::move(data),
+           size,
+           dict,
+           dict->n,
+           dict->size,
+           std::vector<unsigned>(dict->hash, dict->hash + dict->size),
+           Contents(dict),
+           lines};
     std::lock_guard<std::mutex> lock(g_mutex);
-    for (Kept& k : g_kept) {
-        if (k.real == real) {
-            k.data = std::move(data);
-            k.size = size;
-            return;
-        }
-    }
-    g_kept.push_back({real, std::move(data), size});
+    if (Kept* old = Find(real))
+        *old = std::move(k);
+    else
+        g_kept.push_back(std::move(k));
 }
 
 bool ParsedBefore(const std::string& realPath, const std::string& bytes) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    for (const Kept& k : g_kept)
-        if (k.real == realPath)
-            return k.size == bytes.size() && std::memcmp(k.data.get(), bytes.data(), k.size) == 0;
-    return false;
+    const Kept* k = Find(realPath);
+    return k != nullptr && SameBytes(*k, bytes.data(), bytes.size());
+}
+
+bool StillAsParsed(const std::string& real, const char* data, size_t size, const dictionary* d,
+                   std::vector<int>* lines) {
+    if (d == nullptr) return false;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const Kept* k = Find(real);
+    if (k == nullptr || k->dict != d || !SameBytes(*k, data, size) || d->n != k->n ||
+        d->size != k->slots ||
+        std::memcmp(d->hash, k->hashes.data(), k->hashes.size() * sizeof(unsigned)) != 0 ||
+        !SameContents(d, k->contents))
+        return false;
+    *lines = k->lines;
+    return true;
 }
 
 void ForgetParsedFiles() {

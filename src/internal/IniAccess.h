@@ -24,10 +24,16 @@ struct LoadFailure {
     std::string bytes;
 };
 dictionary* Load(const char* path, LoadFailure* failure);
+// The same for a field that holds the file's dictionary from a load before:
+// when the file's bytes are those that load parsed (kept, below) and
+// previous still holds what it built, previous itself is returned, not
+// freed; otherwise the new dictionary (previous is the caller's to free).
+dictionary* Load(const char* path, LoadFailure* failure, dictionary* previous);
 
 // While one lives on a thread, the bytes of each file that Load parses
-// there are kept (the last load of each real path) until ForgetParsedFiles:
-// the set's loads keep them for the start-up check (ParsedFiles.cpp).
+// there are kept with what they gave (the last load of each real path)
+// until ForgetParsedFiles: the set's loads keep them for the start-up check
+// and for the set's next load (ParsedFiles.cpp).
 class KeepParsedFiles {
 public:
     KeepParsedFiles();

@@ -71,10 +71,16 @@ Reading ReadFile(const std::string& realPath, bool withOccurrences, std::string*
 // The reasons a reading failed, one line each, as the library logs them.
 std::string ProblemText(const std::string& realPath, const Reading& r);
 
-// Whether a KeepParsedFiles lives on this thread, and the bytes of a file
-// Load parsed handed over to be kept (ParsedFiles.cpp).
+// Whether a KeepParsedFiles lives on this thread; the bytes of a file Load
+// parsed handed over to be kept with what it built (ParsedFiles.cpp).
 bool KeepingParsedFiles();
-void KeepParsed(const std::string& real, std::unique_ptr<char[]> data, size_t size);
+void KeepParsed(const std::string& real, std::unique_ptr<char[]> data, size_t size,
+                const dictionary* dict, const std::vector<int>& lines);
+// Whether d is what a kept load of real built from these very bytes and
+// holds just that still (every slot's key, value and hash): then parsing
+// them again would build the same; *lines gets its entries' lines.
+bool StillAsParsed(const std::string& real, const char* data, size_t size, const dictionary* d,
+                   std::vector<int>* lines);
 
 // Test hooks are defined in tests/support/TestSeams.cpp, for the tests only.
 // Test hook: called with the real path at the start of every Load (null to stop).

@@ -30,9 +30,8 @@ protected:
     // sys.ini selecting by project id; Model_<n> names /config/model/m<n>.ini
     // for each n given, and each such model INI carries [id] n = <n>.
     void SelectById(const std::string& maxIndexLine, std::initializer_list<int> models) {
-        std::string sys =
-            "[select_model_via_project_id]\nbEnabled = 1\n" + maxIndexLine +
-            "project_id_spi_addr = 0x3F0000\nproject_id_backup_spi_addr = 0x3F1000\n";
+        std::string sys = "[select_model_via_project_id]\nbEnabled = 1\n" + maxIndexLine +
+                          "project_id_spi_addr = 0x3F0000\nproject_id_backup_spi_addr = 0x3F1000\n";
         std::string model = board.Read("/config/model/m.ini");
         for (int n : models) {
             std::string path = "/config/model/m" + std::to_string(n) + ".ini";
@@ -75,6 +74,63 @@ TEST_F(FileSetTest, LoadsTheWholeSetByModelNameAndFreesAllButTheModel) {
     EXPECT_EQ(si->m_pModelIniName, nullptr);
 }
 
+// A second load of the set (the sequence's, after the host's load and the
+// start-up check) gives what the files say then, whatever changed between:
+// a file on disk, a dictionary in memory, the customer's own DLC file; the
+// watcher hears every load alike.
+TEST_F(FileSetTest, ASecondLoadGivesWhatTheFilesSayNow) {
+    struct Row {
+        const char* what;
+        std::function<void(SystemInfo*)> change;
+        const char* panelName;  // panel:m_pPanelName after the second load
+        const char* dlcWho;     // who:file of the DLC dictionary ("" none)
+    };
+    const Row kRows[] = {
+        {"nothing", [](SystemInfo*) {}, "PNL_TEST", ""},
+        {"the panel file, same size",
+         [&](SystemInfo*) {
+             board.Write("/config/panel/p.ini", "[panel]\nm_pPanelName = PNL_NEWW\n");
+         },
+         "PNL_NEWW", ""},
+        {"a value in memory",
+         [](SystemInfo* s) { iniparser_set(s->m_pPanelIni, "panel:m_pPanelName", "EDITED"); },
+         "PNL_TEST", ""},
+        {"a key added in memory",
+         [](SystemInfo* s) { iniparser_set(s->m_pPanelIni, "panel:extra", "1"); }, "PNL_TEST", ""},
+        {"a customer DLC file",
+         [&](SystemInfo*) { board.Write("/Customer/DLC/DLC.ini", "[who]\nfile = customer\n"); },
+         "PNL_TEST", "customer"},
+    };
+    struct Loads : ini::Watcher {
+        std::vector<std::pair<std::string, size_t>> seen;
+        void Loaded(const char* path, const dictionary* d, const std::vector<int>& lines) override {
+            if (d != nullptr) seen.emplace_back(path, lines.size());
+        }
+        void Looked(const ini::Lookup&) override {}
+        void StoredIn(size_t) override {}
+        void FallsBackTo(const char*) override {}
+        void EndsList() override {}
+        void FillsByteList(size_t, int) override {}
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.what);
+        testsupport::WriteMinimalBoard(board);
+        board.Remove("/Customer/DLC/DLC.ini");
+        Loads first, second;
+        ini::SetWatcher(&first);
+        si->LoadIniFile();
+        row.change(si);
+        ini::SetWatcher(&second);
+        si->LoadIniFile();
+        ini::SetWatcher(nullptr);
+        EXPECT_STREQ(ini::GetString(si->m_pPanelIni, "panel:m_pPanelName", ""), row.panelName);
+        EXPECT_FALSE(ini::Has(si->m_pPanelIni, "panel:extra"));
+        EXPECT_STREQ(ini::GetString(si->m_pDlcIni, "who:file", ""), row.dlcWho);
+        if (row.dlcWho[0] == '\0') EXPECT_EQ(second.seen, first.seen);
+        si->FreeIniFile();
+    }
+}
+
 TEST_F(FileSetTest, SwingLevelDefaultsTo250) {
     si->LoadIniFile();
     EXPECT_EQ(si->GetSwingLevel(), 250);
@@ -105,9 +161,9 @@ TEST_F(FileSetTest, FactoryBootPanelReplacesTheModelsPanel) {
     };
     for (const Row& r : rows) {
         testsupport::WriteMinimalBoard(board);
-        for (const char* fac : {"/config/panel/PNL_FAC_1_1440x900.ini",
-                                "/config/panel/PNL_FAC_2_1366x768.ini",
-                                "/config/panel/PNL_FAC_3_1920x1080.ini"})
+        for (const char* fac :
+             {"/config/panel/PNL_FAC_1_1440x900.ini", "/config/panel/PNL_FAC_2_1366x768.ini",
+              "/config/panel/PNL_FAC_3_1920x1080.ini"})
             board.Write(fac, std::string("[panel]\nm_pPanelName = ") + fac + "\n");
         board.Write("/config/panel/p.ini", "[panel]\nm_pPanelName = /config/panel/p.ini\n");
         board.Write("/proc/cmdline", r.cmdline);
@@ -119,10 +175,11 @@ TEST_F(FileSetTest, FactoryBootPanelReplacesTheModelsPanel) {
 }
 
 TEST_F(FileSetTest, FactoryPanelNeedsNoPanelKeyInTheModel) {
-    board.Write("/config/model/m.ini",
-                "[board]\nm_pBoardName = /config/board.ini\n[DLC]\nm_pDLCName = /config/DLC/DLC.ini\n"
-                "[ColorMatrix]\nMatrixName = /config/ColorMatrix/ColorMatrix.ini\n"
-                "[PcModeTable]\nm_pPcModeTable = /config/pcmode/pc.ini\n");
+    board.Write(
+        "/config/model/m.ini",
+        "[board]\nm_pBoardName = /config/board.ini\n[DLC]\nm_pDLCName = /config/DLC/DLC.ini\n"
+        "[ColorMatrix]\nMatrixName = /config/ColorMatrix/ColorMatrix.ini\n"
+        "[PcModeTable]\nm_pPcModeTable = /config/pcmode/pc.ini\n");
     board.Write("/config/panel/PNL_FAC_2_1366x768.ini", "[panel]\nm_pPanelName = FAC2\n");
     board.Write("/proc/cmdline", "FAC_BOOT=P:2;\n");
     si->LoadIniFile();
@@ -195,7 +252,10 @@ TEST_F(FileSetTest, FlashAndSelectionFailuresAreFatal) {
              sdkstub::Config().flash[kBackup] = {0x00, 0x00};
          },
          6204},
-        {[] { sdkstub::Config().flash[kPrimary] = {0x00, 0x04}; }, 6204},
+        {[] {
+             sdkstub::Config().flash[kPrimary] = {0x00, 0x04};
+         },
+         6204},
         {[this] {
              sdkstub::Config().flash[kPrimary] = {0x00, 0x02};
              board.Remove("/config/model/m2.ini");
@@ -301,7 +361,8 @@ TEST_F(FileSetTest, GetModelNameNeverWritesBeyondItsCapacity) {
         ASSERT_EQ(si->GetModelName(sys, buf, capacity), 1) << capacity;
         std::string want = value.substr(0, capacity - 1u);
         EXPECT_EQ(std::string(buf), want) << capacity;
-        for (size_t i = capacity; i < sizeof buf; ++i) ASSERT_EQ(buf[i], 'Z') << capacity << " " << i;
+        for (size_t i = capacity; i < sizeof buf; ++i)
+            ASSERT_EQ(buf[i], 'Z') << capacity << " " << i;
     }
     char untouched = 'Z';
     EXPECT_EQ(si->GetModelName(sys, &untouched, 0), 0);
