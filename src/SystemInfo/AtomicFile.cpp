@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -498,9 +499,10 @@ std::vector<std::string> TempNamesIn(int dirFd, bool rewind) {
     if (rewind && lseek(dirFd, 0, SEEK_SET) != 0) return names;
     alignas(struct dirent64) char buf[8192];
     for (;;) {
-        const ssize_t n = getdents64(dirFd, buf, sizeof buf);
+        // The system call itself: C libraries before glibc 2.30 lack a wrapper.
+        const long n = syscall(SYS_getdents64, dirFd, buf, sizeof buf);
         if (n <= 0) break;
-        for (ssize_t at = 0; at < n;) {
+        for (long at = 0; at < n;) {
             const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
             if (e->d_name[0] == '.' && IsAnyWriterTempName(e->d_name)) names.push_back(e->d_name);
             at += e->d_reclen;
