@@ -232,6 +232,9 @@ TEST_F(ToolTest, HostileFilesEndEveryReadOnlyCommandNormally) {
             EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2)
                 << "status " << r.status << " (-1 or above 128: a signal)\n"
                 << r.err.substr(0, 400);
+            // A sanitizer's finding ends a sanitized tool with status 1.
+            EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 2000);
+            EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err.substr(0, 2000);
             // get of a key the file lacks says so by its status alone.
             if (r.status != 0 && args[0] != "get")
                 EXPECT_FALSE(r.out.empty() && r.err.empty()) << "no word said";
