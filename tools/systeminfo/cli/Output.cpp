@@ -121,7 +121,9 @@ private:
 
     // As TextValue prints the JSON it stands for.
     void Show(size_t i) {
-        if (Plain(i)) return Compact(i);
+        const Item::Type type = items_[i].type;
+        if (type == Item::kInt || type == Item::kUnsigned || type == Item::kNull || Plain(i))
+            return Compact(i);
         sdkstub::Json j = v_.ToJson(i);
         paths_.Apply(j);
         out_.Put(TextValue(j));

@@ -142,6 +142,8 @@ Recorder& Recorder::Array(const T* records, size_t count) {
             T copy;
             std::memcpy(static_cast<void*>(&copy), records + i, sizeof(T));
             Put(list, nullptr, copy);
+            // Every record takes as many items as the first.
+            if (i == 0) list.Reserve(1 + count * (list.Items().size() - 1));
         }
         list.Close(at);
     }

@@ -50,6 +50,7 @@ public:
         return items_.size() - 1;
     }
     void Close(size_t at);
+    void Reserve(size_t items) { items_.reserve(items); }
 
     // No items: a value not described (Settings::describeRecords off).
     bool Empty() const { return items_.empty(); }
