@@ -270,6 +270,66 @@ TEST_F(ServePageTest, FoldsWhatHasNothingToTuneAndRunsOfRowsWithNothingToEdit) {
     EXPECT_EQ(e["again"], 0);
 }
 
+// Inputs keep to what the key reference says the member holds: a signed
+// 32-bit member has no bits to cut to, yet its range still binds, and the
+// reference's line of help is the input's title.
+TEST_F(ServePageTest, InputsKeepToTheReferenceRangeAndShowItsHint) {
+    const json e = Evaluate(R"JS(
+  // The box is built again when it unfolds: looked for afresh each time.
+  const panel = () => document.querySelector('details.record[data-call="vapi_syscfg_fetch::SetPanelInfoCfg"]');
+  panel().querySelector('summary').click();
+  const input = () => panel().querySelector('input[data-member="m_ucTiBitMode"]');
+  if (!await wait(() => input())) return { error: 'the panel record does not unfold' };
+  const title = input().getAttribute('title'), label = input().getAttribute('aria-label');
+  input().value = '2147483648';
+  input().dispatchEvent(new Event('change'));
+  await new Promise(r => setTimeout(r, 200));
+  return { title, label, inplace: (input().parentNode.querySelector('.inplace') || {}).textContent || null,
+           pending: state.pending.length };
+)JS");
+    ASSERT_FALSE(e.contains("error")) << e.dump();
+    EXPECT_EQ(e["title"],
+              "integer, 32-bit signed member: -2147483648 to 2147483647; missing: the default -1");
+    EXPECT_NE(e["label"].get<std::string>().find("-2147483648 to 2147483647"), std::string::npos);
+    EXPECT_EQ(e["inplace"],
+              "m_ucTiBitMode: 2147483648 does not fit its member: -2147483648 to 2147483647");
+    EXPECT_EQ(e["pending"], 0) << "a refused value is not sent";
+}
+
+// A panel name that is not UTF-8 reaches the page with its bytes beside it
+// (NAME_bytes): one row, shown with U+FFFD, not a member of its own.
+class ServePageBytesTest : public ServePageTest {
+protected:
+    bool StartsAtSetUp() const override { return false; }
+};
+
+TEST_F(ServePageBytesTest, BytesOfAMemberAreNoRowOfTheirOwn) {
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    std::string text = board_.Read(panel);
+    const std::string name = "= PNL_KR55_1920x1080";
+    ASSERT_NE(text.find(name), std::string::npos);
+    text.replace(text.find(name), name.size(), "= PNL_caf\xe9");
+    text.erase(text.rfind("#@CRC="));
+    board_.Write(panel, text);
+    ASSERT_EQ(testsupport::RunCommandSplit(
+                  testsupport::ToolCommandLine({"crc", "update", "--root", board_.Root(), panel}))
+                  .status,
+              0);
+    board_.Write("/CustomerBackup/panel/PNL_KR55_1920x1080.ini", board_.Read(panel));
+    Start();
+    const json e = Evaluate(R"JS(
+  const panel = () => document.querySelector('details.record[data-call="vapi_syscfg_fetch::SetPanelInfoCfg"]');
+  panel().querySelector('summary').click();
+  const row = name => panel().querySelector('tr[data-row="' + name + '"]');
+  if (!await wait(() => row('m_pPanelName'))) return { error: 'the panel record does not unfold' };
+  return { bytesRow: row('m_pPanelName_bytes') !== null,
+           shown: row('m_pPanelName').querySelector('td[data-member]').textContent };
+)JS");
+    ASSERT_FALSE(e.contains("error")) << e.dump();
+    EXPECT_FALSE(e["bytesRow"].get<bool>());
+    EXPECT_EQ(e["shown"], "PNL_caf\xef\xbf\xbd");
+}
+
 TEST_F(ServePageTest, SearchJumpsToAKeyAValueOrACurveAndUnfoldsWhatHoldsIt) {
     // At a phone's width too, where the section list and a taller header
     // sit above the page.

@@ -1,6 +1,6 @@
 'use strict';
 /* global $, el, reconcile, state, calls, sourcesOf, sourceText, writtenOf, pendingValue, parseNumber,
-          memberMax, markError, setValue, setError, render */
+          memberRange, markError, setValue, setError, render */
 /* exported recordUnits, renderRecords, runOf */
 // The records the SDK receives, one folded box per record: a record argument,
 // an element of an array of records with something to edit, or one table for
@@ -14,6 +14,9 @@ const RUN = 6;  // rows with nothing to edit that fold into one line
 function isRecord(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
 function isEditable(src) { return Boolean(src && src.file); }
 function isScalar(v) { return v === null || typeof v !== 'object'; }
+// The exact bytes of a member that is not UTF-8 ride beside it as NAME_bytes:
+// part of that member, not a member of the record.
+function isBytesOf(rec, m) { return m.endsWith('_bytes') && Object.prototype.hasOwnProperty.call(rec, m.slice(0, -6)); }
 
 // A record's key names its call by name and how many calls of that name
 // came before, so that a call more or less elsewhere moves no other key.
@@ -48,6 +51,7 @@ function recordUnit(key, c, prefix, rec, sources) {
   const rows = [];
   let curves = 0;
   for (const m in rec) {
+    if (isBytesOf(rec, m)) continue;
     if (isScalar(rec[m])) rows.push({ name: m, value: rec[m], src: sources[m] || null });
     else if (Array.isArray(rec[m]) && isEditable(sources[m])) curves++;
   }
@@ -62,7 +66,7 @@ function recordUnit(key, c, prefix, rec, sources) {
 
 function tableUnit(key, c, prefix, recs) {
   const columns = [];
-  for (const r of recs) if (isRecord(r)) for (const m in r) if (isScalar(r[m]) && !columns.includes(m)) columns.push(m);
+  for (const r of recs) if (isRecord(r)) for (const m in r) if (isScalar(r[m]) && !isBytesOf(r, m) && !columns.includes(m)) columns.push(m);
   if (!columns.length) return null;
   const rows = recs.map((r, j) => ({ name: String(j), values: columns.map(m => (isRecord(r) ? r[m] : undefined)) }));
   return { key, kind: 'table', call: c.call, prefix, rows, columns, curves: 0, editable: 0, pending: 0, cut: 0, focuses: [] };
@@ -176,15 +180,16 @@ function memberRow(r) {
   const source = el('td', { class: 'src', 'data-member': m }, sourceText(src));
   if (isEditable(src)) {
     const focus = 'key:' + src.file + ':' + src.key;
-    const max = memberMax(src);
-    const input = el('input', { value: writtenOf(src), size: 12, 'data-member': m, 'data-key': src.key,
-                                'data-focus': focus, 'aria-label': m + ' (' + src.key + ')' +
-                                (max !== null ? ', 0 to ' + max : '') });
+    const range = memberRange(src);
+    const span = range !== null ? range.min + ' to ' + range.max : '';
+    const attrs = { value: writtenOf(src), size: 12, 'data-member': m, 'data-key': src.key,
+                    'data-focus': focus, 'aria-label': m + ' (' + src.key + ')' + (span ? ', ' + span : '') };
+    if (src.hint) attrs.title = src.hint;
+    const input = el('input', attrs);
     input.addEventListener('change', () => {
       const n = parseNumber(input.value);
-      if (max !== null && !Number.isNaN(n) && (n < 0 || n > max)) {
-        setError(m + ': ' + input.value.trim() + ' does not fit its ' + src.bits + '-bit member: 0 to ' + max,
-                 focus, input.value);
+      if (range !== null && !Number.isNaN(n) && (n < range.min || n > range.max)) {
+        setError(m + ': ' + input.value.trim() + ' does not fit its member: ' + span, focus, input.value);
         return;
       }
       setValue(src.file, src.key, input.value, focus);

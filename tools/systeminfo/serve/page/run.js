@@ -1,6 +1,6 @@
 'use strict';
 /* exported state, isFatal, shownRun, calls, lastCall, sourcesOf, sourceText, pendingValue,
-            writtenOf, listItems, parseNumber, replaceItem, memberMax, errorIn */
+            writtenOf, listItems, parseNumber, replaceItem, memberRange, errorIn */
 // What the server's answers say: the working copy's run (run --explain
 // --json: the SDK calls, their arguments and where each member comes
 // from), its lint findings, difference and pending edits.
@@ -80,8 +80,14 @@ function replaceItem(written, i, value) {
   return written.slice(0, open + 1) + items.join(',') + written.slice(close);
 }
 
-// The range of a member of bits bits, as the library cuts a value to them.
-function memberMax(src) { return src && Number.isInteger(src.bits) && src.bits < 32 ? 2 ** src.bits - 1 : null; }
+// The values the member keeps: the key reference's range (it knows the
+// member's sign), else what its bits hold; null when nothing is known.
+function memberRange(src) {
+  if (!src) return null;
+  const r = src.range;
+  if (r && Number.isInteger(r.min) && Number.isInteger(r.max)) return { min: r.min, max: r.max };
+  return Number.isInteger(src.bits) && src.bits < 32 ? { min: 0, max: 2 ** src.bits - 1 } : null;
+}
 
 // The shown refusal when it came from a control whose focus name starts
 // with one of prefixes; null otherwise. Part of what a node is built from.
