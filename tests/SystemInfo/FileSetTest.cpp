@@ -126,7 +126,9 @@ TEST_F(FileSetTest, ASecondLoadGivesWhatTheFilesSayNow) {
         EXPECT_STREQ(ini::GetString(si->m_pPanelIni, "panel:m_pPanelName", ""), row.panelName);
         EXPECT_FALSE(ini::Has(si->m_pPanelIni, "panel:extra"));
         EXPECT_STREQ(ini::GetString(si->m_pDlcIni, "who:file", ""), row.dlcWho);
-        if (row.dlcWho[0] == '\0') EXPECT_EQ(second.seen, first.seen);
+        if (row.dlcWho[0] == '\0') {
+            EXPECT_EQ(second.seen, first.seen);
+        }
         si->FreeIniFile();
     }
 }
