@@ -30,6 +30,8 @@ const RoleText kRoleTexts[] = {
     {Role::kModule, "module",
      "the module parameter files: the model INI's module:m_pModuleName, then "
      "module:m_pModuleDefaultName"},
+    {Role::kStickGamma, "stickgamma",
+     "gamma0.ini on a USB stick, taken by the picture-quality update (UpdatePQParameterViaUsbKey)"},
 };
 
 std::vector<Entry> Gather() {
@@ -52,6 +54,7 @@ std::vector<Entry> Gather() {
     AddAudioVideoKeys(&out);
     AddModuleKeys(&out);
     AddQueryKeys(&out);
+    AddUsbUpdateKeys(&out);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "BoardRoot.h"
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "PlatformUtil.h"
 #include "SystemInfo.h"
 #include "integrity/Integrity.h"
@@ -267,4 +268,19 @@ VAPI_BOOL SystemInfo::GetUpdatePQFilePath(char* out, EN_PQ_UPDATE_FILE which) {
     if (path.empty() || path.size() + 1 > PQ_UPDATE_FILE_PATH_MAX) return 0;
     std::memcpy(out, path.c_str(), path.size() + 1);
     return 1;
+}
+
+// The stick's gamma table: each channel's text copied as it stands over the
+// panel INI's first table, which the next start parses.
+void keyref::AddUsbUpdateKeys(std::vector<Entry>* out) {
+    const char* const channels[] = {"red", "green", "blue"};
+    for (size_t i = 0; i < sizeof kGammaKeys / sizeof kGammaKeys[0]; ++i)
+        out->push_back(
+            Text(Role::kStickGamma, kGammaKeys[i], Form::kText)
+                .Sdk("IniUpdatePanelini", std::string("the panel INI's ") + kGammaKeys[i])
+                .When("the stick is mounted and holds gamma0.ini")
+                .Missing("that channel is not taken; the panel INI keeps its own")
+                .Note(std::string("the ") + channels[i] +
+                      " channel, copied as text: the next start-up reads it as the "
+                      "panel INI's gamma table (a {...} list of hexadecimal bytes)"));
 }

@@ -22,10 +22,11 @@ enum class Role {
     kPcMode,       // the PC mode table named by the model INI
     kTunerMode,    // the tuner mode table named by the model INI
     kModule,       // the module parameter files named by the model INI
+    kStickGamma,   // a USB stick's gamma table, read by the picture-quality update
 };
-constexpr Role kRoles[] = {Role::kSys,    Role::kModel,     Role::kPanel,
-                           Role::kBoard,  Role::kDlc,       Role::kColorMatrix,
-                           Role::kPcMode, Role::kTunerMode, Role::kModule};
+constexpr Role kRoles[] = {Role::kSys,    Role::kModel,       Role::kPanel,  Role::kBoard,
+                           Role::kDlc,    Role::kColorMatrix, Role::kPcMode, Role::kTunerMode,
+                           Role::kModule, Role::kStickGamma};
 const char* RoleName(Role role);  // "sys", "model", ...
 const char* RoleFile(Role role);  // how the file is found
 bool RoleByName(const std::string& name, Role* role);
@@ -161,6 +162,7 @@ void AddKeypadKeys(std::vector<Entry>* out);
 void AddPcModeKeys(std::vector<Entry>* out);
 void AddModuleKeys(std::vector<Entry>* out);
 void AddQueryKeys(std::vector<Entry>* out);
+void AddUsbUpdateKeys(std::vector<Entry>* out);
 
 // True when key (as a step spelt it) is an instance of the entry's key:
 // case does not count, "<n>" matches a decimal number, "<name>" any text

@@ -24,7 +24,7 @@ TEST_F(ToolTest, KeysJsonGivesEachKeyItsFormMemberAndDefault) {
     std::set<std::string> files;
     for (const json& e : doc) files.insert(e["file"].get<std::string>());
     EXPECT_EQ(files, (std::set<std::string>{"sys", "model", "panel", "board", "dlc", "colormatrix",
-                                            "pcmode", "tunermode", "module"}));
+                                            "pcmode", "tunermode", "module", "stickgamma"}));
 
     // From the panel step's table: each member's width, signedness and default.
     const json* delay = EntryOf(doc, "panel", "panel:m_ucPanelDCLKDelay");

@@ -157,8 +157,9 @@ const Command kKeysCommand = {
     "read in, the member it fills and so the values that survive, what a\n"
     "missing key becomes (or the fatal line), the SDK call it reaches and when\n"
     "it is read at all. File roles: sys, model, panel, board, dlc, colormatrix,\n"
-    "pcmode, tunermode, module. The reference comes from the steps' own key\n"
-    "tables; systeminfo-board(5) is the same as a manual page.\n"
+    "pcmode, tunermode, module, stickgamma (a USB stick's gamma table). The\n"
+    "reference comes from the steps' own key tables; systeminfo-board(5) is\n"
+    "the same as a manual page.\n"
     "KEY (section:key, or a key name in any section) lists only the entries\n"
     "that describe it; status 1 when the library reads no such key.\n",
     kReadOnly};
