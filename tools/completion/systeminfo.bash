@@ -105,20 +105,20 @@ _systeminfo() {
     fi
 
     # The next positional argument of every form the words so far fit.
-    local form n=${#words[@]} spec=() want=() j fits
+    local form n=${#words[@]} shape=() want=() j fits
     while IFS= read -r form; do
-        read -r -a spec <<<"$form"
+        read -r -a shape <<<"$form"
         fits=1
-        for ((j = 0; j < n && j < ${#spec[@]}; j++)); do
-            case ${spec[j]} in
-                [a-z]*) [[ "|${spec[j]}|" == *"|${words[j]}|"* ]] || fits=0 ;;
+        for ((j = 0; j < n && j < ${#shape[@]}; j++)); do
+            case ${shape[j]} in
+                [a-z]*) [[ "|${shape[j]}|" == *"|${words[j]}|"* ]] || fits=0 ;;
             esac
         done
         [ $fits = 1 ] || continue
-        if [ $n -lt ${#spec[@]} ]; then
-            want+=("${spec[n]}")
-        elif [ ${#spec[@]} -gt 0 ] && [[ ${spec[-1]} == *... ]]; then
-            want+=("${spec[-1]}")
+        if [ $n -lt ${#shape[@]} ]; then
+            want+=("${shape[n]}")
+        elif [ ${#shape[@]} -gt 0 ] && [[ ${shape[-1]} == *... ]]; then
+            want+=("${shape[-1]}")
         fi
     done < <(_systeminfo_forms "$help")
 

@@ -120,11 +120,7 @@ int ParamMain(Session& session, std::vector<std::string>& commandLine) {
         return kFatalOrUsage;
     }
     session.SendLibraryOutputToStderr();
-    // With --json a fatal configuration still prints its document, as run's.
-    if (json)
-        session.EndFatalWithCallLog(true);
-    else
-        session.EndFatalWithStatus();
+    session.EndFatal(json);
 
     // The model INI that names the module files comes from the file set as
     // the set loads it; only the model dictionary stays, as after start-up.

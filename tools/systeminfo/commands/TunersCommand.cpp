@@ -53,11 +53,7 @@ int TunersMain(Session& session, std::vector<std::string>& args) {
         return kFatalOrUsage;
     }
     session.SendLibraryOutputToStderr();
-    // With --json a fatal configuration still prints its document, as run's.
-    if (json)
-        session.EndFatalWithCallLog(true);
-    else
-        session.EndFatalWithStatus();
+    session.EndFatal(json);
 
     // The table is what the start-up configuration builds, so build it the
     // same way.

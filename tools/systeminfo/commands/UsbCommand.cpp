@@ -136,10 +136,7 @@ int UsbMain(Session& session, std::vector<std::string>& args) {
     }
     session.OnFatalEnd([&] { standIn.Remove(); });
     session.SendLibraryOutputToStderr();
-    if (json)
-        session.EndFatalWithCallLog(true);
-    else
-        session.EndFatalWithStatus();
+    session.EndFatal(json);
 
     SystemInfo* si = SystemInfo::GetInstance();
     dictionary* model = LoadModel(*si);

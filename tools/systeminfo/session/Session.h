@@ -71,6 +71,9 @@ public:
     // ... or, for a command that prints no call log, after the library's own
     // lines, exit status 2.
     void EndFatalWithStatus();
+    // A command whose --json prints the fatal document, as run's: the one
+    // above with json, else the plain status.
+    void EndFatal(bool json) { json ? EndFatalWithCallLog(true) : EndFatalWithStatus(); }
     void SetPlaceRule(PlaceRule rule) { placeRule_ = std::move(rule); }
     // Run when a fatal error ends the command, which then ends without
     // destructors: what the command made outside the tree is removed here.
