@@ -4,12 +4,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "AtomicFile.h"
 #include "BoardTree.h"
 #include "FatalTest.h"
 #include "IniAccess.h"
 #include "SystemInfo.h"
+#include "SystemInfoFatal.h"
 #include "sdkstub/Recorder.h"
 
 using testsupport::FatalLine;
@@ -27,9 +29,10 @@ protected:
         sdkstub::Reset();
         // Selection by project id is on, but the getters always follow
         // model:gModelName.
-        board.Write("/config/sys.ini",
-                    "[select_model_via_project_id]\nbEnabled = 1\nModel_1 = /config/model/other.ini\n"
-                    "[model]\ngModelName = /config/model/m.ini\n");
+        board.Write(
+            "/config/sys.ini",
+            "[select_model_via_project_id]\nbEnabled = 1\nModel_1 = /config/model/other.ini\n"
+            "[model]\ngModelName = /config/model/m.ini\n");
         board.Write("/config/model/other.ini", "[t]\nnum = 1\nflag = 0\nname = other\n");
         board.Write("/config/model/m.ini",
                     "[t]\nnum = 0x20\nbig = 65537\nneg = -2\nflag = yes\nnope = 0\nword = maybe\n"
@@ -328,6 +331,33 @@ TEST_F(U8ArrayTest, MalformedListsAreFatal) {
     }
     U8 out[1];
     EXPECT_FATAL(iniparser_getU8array(nullptr, "c:v", 1, out), FatalLine(kU8Sig, 1491));
+}
+
+// A fatal end leaves what was read before it, and zeros after, as when the
+// output is cleared before the list is read.
+TEST_F(U8ArrayTest, FatalEndLeavesTheValuesReadBeforeIt) {
+    struct Row {
+        const char* value;
+        std::vector<U8> bytes;  // the 4 bytes of the output
+    } rows[] = {
+        {"{1, 2, a}", {1, 2, 0, 0}},
+        {"{7, 300}", {7, 0, 0, 0}},
+        {"{9, 0x1 0, 1000000000}", {9, 16, 0, 0}},
+        {"{5, 6", {5, 6, 0, 0}},
+        {"{1,2,3,4,5}", {1, 2, 3, 4}},
+    };
+    SystemInfo_SetFatalHandler([](const char*, int line) { throw line; });
+    for (const Row& r : rows) {
+        board.Write("/config/u8.ini", std::string("[c]\nv = ") + r.value + "\n");
+        std::unique_ptr<dictionary, void (*)(dictionary*)> d(ini::Load("/config/u8.ini"),
+                                                             iniparser_freedict);
+        ASSERT_NE(d, nullptr) << r.value;
+        std::vector<U8> out(8, 0xEE);
+        EXPECT_THROW(iniparser_getU8array(d.get(), "c:v", 4, out.data()), int) << r.value;
+        EXPECT_EQ(std::vector<U8>(out.begin(), out.begin() + 4), r.bytes) << r.value;
+        EXPECT_EQ(std::vector<U8>(out.begin() + 4, out.end()), std::vector<U8>(4, 0xEE)) << r.value;
+    }
+    SystemInfo_SetFatalHandler(nullptr);
 }
 
 }  // namespace
