@@ -8,10 +8,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -53,7 +55,8 @@ std::string Resolved(const std::string& path) {
 }
 
 // The root as this thread last saw the variable: resolved and opened once
-// for each value it takes (and again when the folder was removed).
+// for each value it takes. Whether the folder is still there is asked only
+// when something under it fails (Refreshed): a removed root gives nothing.
 struct Root {
     std::string seen;
     std::string prefix;    // what paths under the root start with
@@ -66,31 +69,42 @@ struct Root {
     }
 };
 
-const Root& CurrentRoot() {
-    thread_local Root r;
-    const char* env = std::getenv("SYSTEMINFO_ROOT");
+// Whether an environment value differs from the one last seen (unset and
+// empty are the same), without building a string for the common answer.
+bool Differs(const char* value, const std::string& seen) {
+    return value == nullptr ? !seen.empty() : std::strcmp(value, seen.c_str()) != 0;
+}
+
+void Resolve(Root& r, const char* env) {
     const std::string value = env != nullptr ? env : "";
-    struct stat st;
-    const bool stale = r.fd >= 0 && (fstat(r.fd, &st) != 0 || st.st_nlink == 0);
-    if (value != r.seen || stale || (r.fd < 0 && r.realRoot != "/")) {
-        r.seen = value;
-        std::string base = value;
-        while (!base.empty() && base.back() == '/') base.pop_back();
-        if (value.empty() || base.empty()) {
-            r.prefix.clear();
-            r.realRoot = "/";
-        } else {
-            r.realRoot = Resolved(base);
-            // A relative root is taken as the folder it names now.
-            r.prefix = base[0] == '/' ? base : r.realRoot;
-        }
-        if (r.fd >= 0) close(r.fd);
-        r.fd = -1;
-        if (r.realRoot != "/") r.fd = open(r.prefix.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    r.seen = value;
+    std::string base = value;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (value.empty() || base.empty()) {
+        r.prefix.clear();
+        r.realRoot = "/";
+    } else {
+        r.realRoot = Resolved(base);
+        // A relative root is taken as the folder it names now.
+        r.prefix = base[0] == '/' ? base : r.realRoot;
     }
+    if (r.fd >= 0) close(r.fd);
+    r.fd = -1;
+    if (r.realRoot != "/") r.fd = open(r.prefix.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+Root& ThisThreadsRoot() {
+    thread_local Root r;
+    return r;
+}
+
+const Root& CurrentRoot() {
+    Root& r = ThisThreadsRoot();
+    const char* env = std::getenv("SYSTEMINFO_ROOT");
+    if (Differs(env, r.seen) || (r.fd < 0 && r.realRoot != "/")) Resolve(r, env);
     const char* fence = std::getenv("SYSTEMINFO_ROOT_FENCE");
-    const std::string fenceValue = fence != nullptr ? fence : "";
-    if (fenceValue != r.fenceSeen) {
+    if (Differs(fence, r.fenceSeen)) {
+        const std::string fenceValue = fence != nullptr ? fence : "";
         r.fenceSeen = fenceValue;
         r.fences.clear();
         for (size_t start = 0; start <= fenceValue.size();) {
@@ -101,6 +115,20 @@ const Root& CurrentRoot() {
         }
     }
     return r;
+}
+
+// After a failure under the root: whether its folder was removed (or its
+// descriptor lost) since it was opened, in which case the root is resolved
+// and opened again and the caller tries once more. errno is kept.
+bool Refreshed(const Root& root) {
+    Root& r = ThisThreadsRoot();
+    if (&root != &r || r.realRoot == "/") return false;
+    const int saved = errno;
+    struct stat st;
+    const bool stale = r.fd < 0 || fstat(r.fd, &st) != 0 || st.st_nlink == 0;
+    if (stale) Resolve(r, std::getenv("SYSTEMINFO_ROOT"));
+    errno = saved;
+    return stale;
 }
 
 bool HasRoot(const Root& r) { return r.realRoot != "/"; }
@@ -182,9 +210,7 @@ std::deque<std::string> Parts(const std::string& path) {
 class Walk {
 public:
     explicit Walk(const Root& root) : root_(root) {}
-    ~Walk() {
-        for (int fd : dirs_) close(fd);
-    }
+    ~Walk() { CloseAll(); }
 
     // followLast: a link at the end is followed too (the writer keeps the
     // link and replaces its target). False with errno set.
@@ -261,12 +287,17 @@ public:
 private:
     int RootFd() const { return root_.fd; }
 
-    bool Restart(int fd, const std::string& shown) {
-        for (int d : dirs_) close(d);
+    // The root's own descriptor starts a walk as it is, never closed here.
+    void CloseAll() {
+        for (size_t i = ownsStart_ ? 0 : 1; i < dirs_.size(); ++i) close(dirs_[i]);
         dirs_.clear();
+    }
+
+    bool Restart(int fd, const std::string& shown) {
+        CloseAll();
         names_.clear();
-        const int start = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0)
-                                  : open(shown.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ownsStart_ = fd < 0;
+        const int start = fd >= 0 ? fd : open(shown.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (start < 0) return false;
         dirs_.push_back(start);
         base_ = shown;
@@ -291,6 +322,7 @@ private:
 
     const Root& root_;
     std::vector<int> dirs_;  // from the start down; dirs_[0] never left upwards
+    bool ownsStart_ = false;
     std::vector<std::string> names_;
     std::string base_;
     std::string name_;
@@ -320,17 +352,26 @@ std::string BoardFile(const char* path) {
     return Join(CurrentRoot(), path);
 }
 
+namespace {
+
+// Outside, asked again of a root opened afresh when its folder went away.
+bool OutsideRoot(const Root& root, const std::string& joined) {
+    return Outside(root, joined) && (!Refreshed(root) || Outside(root, joined));
+}
+
+}  // namespace
+
 bool LiesOutsideRoot(const char* path) {
     if (path == nullptr) return false;
     const Root& root = CurrentRoot();
-    return Outside(root, Join(root, path));
+    return OutsideRoot(root, Join(root, path));
 }
 
 std::string BoardPath(const char* path) {
     if (path == nullptr) return std::string();
     const Root& root = CurrentRoot();
     const std::string joined = Join(root, path);
-    if (!Outside(root, joined)) return joined;
+    if (!OutsideRoot(root, joined)) return joined;
     std::fprintf(stderr, "ERROR: %s lies outside the board root %s; taken as missing.\n", path,
                  root.realRoot.c_str());
     return std::string();
@@ -344,14 +385,16 @@ int OpenBoardFile(const char* path, int flags, std::string* real) {
     const Root& root = CurrentRoot();
     if (real != nullptr) *real = Join(root, path);
     if (!HasRoot(root)) return open(path, flags | O_CLOEXEC);
-    return OpenInRoot(root, path, flags, 0);
+    const int fd = OpenInRoot(root, path, flags, 0);
+    return fd >= 0 || !Refreshed(root) ? fd : OpenInRoot(root, path, flags, 0);
 }
 
 int OpenRealPath(const std::string& realPath, int flags, mode_t mode) {
     const Root& root = CurrentRoot();
     std::string rel;
     if (!UnderRoot(root, realPath, &rel)) return open(realPath.c_str(), flags | O_CLOEXEC, mode);
-    return OpenInRoot(root, rel, flags, mode);
+    const int fd = OpenInRoot(root, rel, flags, mode);
+    return fd >= 0 || !Refreshed(root) ? fd : OpenInRoot(root, rel, flags, mode);
 }
 
 namespace {
@@ -408,10 +451,10 @@ bool OpenFolderByName(const std::string& path, FolderOf* out) {
 
 }  // namespace
 
-bool OpenFolderOf(const std::string& realPath, FolderOf* out) {
-    const Root& root = CurrentRoot();
-    std::string rel;
-    if (!UnderRoot(root, realPath, &rel)) return OpenFolderByName(realPath, out);
+namespace {
+
+bool OpenFolderInRoot(const Root& root, const std::string& realPath, const std::string& rel,
+                      FolderOf* out) {
     std::string dir, name;
     SplitLast(rel, &dir, &name);
     // The common case in one call: the folder through openat2, a file in it
@@ -442,29 +485,58 @@ bool OpenFolderOf(const std::string& realPath, FolderOf* out) {
     return true;
 }
 
-std::FILE* OpenBoardRegularFile(const char* path, const char* mode) {
+}  // namespace
+
+bool OpenFolderOf(const std::string& realPath, FolderOf* out) {
+    const Root& root = CurrentRoot();
+    std::string rel;
+    if (!UnderRoot(root, realPath, &rel)) return OpenFolderByName(realPath, out);
+    return OpenFolderInRoot(root, realPath, rel, out) ||
+           (Refreshed(root) && OpenFolderInRoot(root, realPath, rel, out));
+}
+
+bool ReadBoardRegularFile(const char* path, size_t limit, std::string* bytes, size_t* size) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it changes
     // nothing for the regular file read then.
     std::string real;
-    const int fd = OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &real);
-    if (fd < 0) return nullptr;
+    UniqueFd fd(OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &real));
+    if (fd.fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         errno = EINVAL;
-        return nullptr;
+        return false;
     }
     if (static_cast<unsigned long long>(st.st_size) > kMaxConfigFileSize) {
-        close(fd);
         std::fprintf(stderr, "%s\n", TooLargeReason(real).c_str());
         errno = EFBIG;
-        return nullptr;
+        return false;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* f = fdopen(fd, mode);
-    if (f == nullptr) close(fd);
-    return f;
+    const size_t known = static_cast<size_t>(st.st_size);
+    if (size != nullptr) *size = known;
+    // The size fstat gives is the whole file (replaced by rename, never
+    // grown in place); a file that tells none (as in /proc) is read to its end.
+    const size_t want = known > 0 && known < limit ? known : limit;
+    const size_t step = known > 0 ? want : 4096;
+    bytes->clear();
+    for (;;) {
+        const size_t have = bytes->size();
+        if (have >= want) break;
+        bytes->resize(have + std::min(step, want - have));
+        const ssize_t got = read(fd.fd, &(*bytes)[have], bytes->size() - have);
+        if (got < 0 && errno == EINTR) {
+            bytes->resize(have);
+            continue;
+        }
+        bytes->resize(have + static_cast<size_t>(got > 0 ? got : 0));
+        if (got < 0) {
+            // The caller goes on with what was read, as with a file cut
+            // short; the error itself is said here.
+            std::fprintf(stderr, "cannot read %s: %s\n", real.c_str(), std::strerror(errno));
+            break;
+        }
+        if (got == 0) break;
+    }
+    return true;
 }
 
 }  // namespace files

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "AtomicFile.h"
 #include "BoardRoot.h"
@@ -16,10 +17,11 @@ const char kFacBoot[] = "FAC_BOOT=";
 // file cannot be read.
 bool ReadCmdLine(char (&buf)[1024]) {
     std::memset(buf, 0, sizeof buf);
-    std::FILE* f = files::OpenBoardRegularFile("/proc/cmdline", "r");
-    if (f == nullptr) return false;
-    if (std::fgets(buf, sizeof buf, f) == nullptr) buf[0] = '\0';
-    std::fclose(f);
+    std::string bytes;
+    if (!files::ReadBoardRegularFile("/proc/cmdline", sizeof buf - 1, &bytes)) return false;
+    // As fgets: up to and with the first line break.
+    const size_t end = bytes.find('\n');
+    std::memcpy(buf, bytes.data(), end == std::string::npos ? bytes.size() : end + 1);
     return true;
 }
 

@@ -41,13 +41,10 @@ enum class EdidFile { kOpenFailed, kShort, kRead };
 // Reads the first size bytes of a raw EDID image. Only the length is
 // checked; a short file leaves data as it was.
 EdidFile ReadEdidFile(const char* path, U8* data, size_t size) {
-    std::FILE* f = files::OpenBoardRegularFile(path, "r");
-    if (f == nullptr) return EdidFile::kOpenFailed;
-    U8 buffer[kHdmiEdidSize] = {};
-    const size_t got = std::fread(buffer, 1, size, f);
-    std::fclose(f);
-    if (got != size) return EdidFile::kShort;
-    std::memcpy(data, buffer, size);
+    std::string bytes;
+    if (!files::ReadBoardRegularFile(path, size, &bytes)) return EdidFile::kOpenFailed;
+    if (bytes.size() != size) return EdidFile::kShort;
+    std::memcpy(data, bytes.data(), size);
     return EdidFile::kRead;
 }
 

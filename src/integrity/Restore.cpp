@@ -25,6 +25,8 @@ namespace integrity {
 namespace {
 
 // Reads the file open on fd whole; closes fd. 0, or the errno of what failed.
+// Whole is the size fstat gives, as the loads read it: files are replaced
+// by rename, never grown in place, and no read is spent to find the end.
 int ReadWhole(int fd, std::string* bytes) {
     struct stat st;
     int err = 0;
@@ -34,14 +36,18 @@ int ReadWhole(int fd, std::string* bytes) {
         err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     else if (static_cast<unsigned long long>(st.st_size) > files::kMaxConfigFileSize)
         err = EFBIG;
-    char buf[16 * 1024];
-    while (err == 0) {
-        const ssize_t got = read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) err = errno;
-        if (got <= 0) break;
-        if (bytes->size() + static_cast<size_t>(got) > files::kMaxConfigFileSize) err = EFBIG;
-        bytes->append(buf, static_cast<size_t>(got));
+    if (err == 0) {
+        const size_t size = static_cast<size_t>(st.st_size);
+        bytes->resize(size);
+        size_t have = 0;
+        while (have < size) {
+            const ssize_t got = read(fd, &(*bytes)[have], size - have);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) err = errno;
+            if (got <= 0) break;
+            have += static_cast<size_t>(got);
+        }
+        bytes->resize(have);
     }
     close(fd);
     return err;

@@ -34,10 +34,13 @@ std::string BoardFile(const char* path);
 // set; *real gets the path under the root (for messages).
 int OpenBoardFile(const char* path, int flags, std::string* real);
 
-// fopen of a board path for reading, refusing anything but a regular file
-// (null with errno set) and a file over the size cap (EFBIG, after the
-// reason on stderr), fenced as OpenBoardFile.
-std::FILE* OpenBoardRegularFile(const char* path, const char* mode);
+// Reads the start of a regular board file, fenced as OpenBoardFile: up to
+// limit bytes, fewer when the file ends first or a read fails (the reason
+// on stderr); *size (when given) gets the file's size. False with errno set
+// for anything but a regular file, and for a file over the size cap (EFBIG,
+// after the reason on stderr).
+bool ReadBoardRegularFile(const char* path, size_t limit, std::string* bytes,
+                          size_t* size = nullptr);
 
 // Opens a path that BoardPath or BoardFile gave: beneath the root when it
 // lies under it, as it stands otherwise. -1 with errno set.

@@ -1,6 +1,7 @@
 // The gamma step: up to ten tables from the panel INI, or one table from
 // the binary gamma file that the model INI names.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -126,18 +127,15 @@ VAPI_BOOL SystemInfo::LoadGammaBinInfo() {
 
     // A file that cannot be read whole still hands a table on: the zero one,
     // or the channels read before a short read.
-    if (std::FILE* f = files::OpenBoardRegularFile(path, "rb")) {
-        long length = -1;
-        if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-        if (length != static_cast<long>(sizeof(GAMMA_TABLE_t))) {
+    std::string bytes;
+    size_t length = 0;
+    if (files::ReadBoardRegularFile(path, sizeof(GAMMA_TABLE_t), &bytes, &length)) {
+        // The channels lie one after the other, as in the file; a read cut
+        // short leaves the rest zero.
+        if (length != sizeof(GAMMA_TABLE_t))
             std::puts("Gamma Bin file length error");
-        } else if (std::fseek(f, 0, SEEK_SET) == 0 &&
-                   std::fread(table->u8RedTable, 1, kChannelEntries, f) == kChannelEntries &&
-                   std::fread(table->u8GreenTable, 1, kChannelEntries, f) == kChannelEntries) {
-            const size_t got = std::fread(table->u8BlueTable, 1, kChannelEntries, f);
-            static_cast<void>(got);  // a short blue read leaves the rest zero
-        }
-        std::fclose(f);
+        else
+            std::memcpy(table.get(), bytes.data(), bytes.size());
     } else {
         std::puts("Gamma Bin file open error");
     }

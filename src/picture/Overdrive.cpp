@@ -2,10 +2,12 @@
 // the model INI names.
 #include "picture/Overdrive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "AtomicFile.h"
@@ -35,6 +37,9 @@ constexpr U8 kNoSecondTables = 0xFE;
 constexpr size_t kOdChannelBytes = sizeof(OD_TABLE_t::u8Channel1);
 constexpr size_t kOdSecondChannelBytes = 272;
 static_assert(kOdSecondChannelBytes <= kOdChannelBytes, "a second table fits a channel");
+// The most the reader takes from a file: the header, then two groups of up
+// to 255 entries of three main and three second channels.
+constexpr size_t kMostRead = kHeaderBytes + 2 * 255 * 3 * (kOdChannelBytes + kOdSecondChannelBytes);
 
 // Every block handed to the SDK, which may keep the pointer: never released,
 // and listed here so that they stay reachable (no leak reported).
@@ -50,19 +55,29 @@ OD_TABLE_t* NewBlock(unsigned count) {
     return block;
 }
 
+// The file's bytes, taken in order as a stream reads them.
+struct Stream {
+    const std::string& bytes;
+    size_t at = 0;
+    // Up to n bytes into to; how many there were.
+    size_t Read(void* to, size_t n) {
+        const size_t got = std::min(n, bytes.size() - at);
+        std::memcpy(to, bytes.data() + at, got);
+        at += got;
+        return got;
+    }
+};
+
 // The rest of a channel stays zero when the file ends early.
-void ReadUnchecked(std::FILE* f, void* to, size_t bytes) {
-    const size_t got = std::fread(to, 1, bytes, f);
-    static_cast<void>(got);
-}
+void ReadUnchecked(Stream& f, void* to, size_t bytes) { f.Read(to, bytes); }
 
 // Reads the entries of one group (2D or 3D) into its main and second blocks.
 // Only a short first channel skips to the next entry.
-void ReadEntries(std::FILE* f, unsigned count, U8 flags, OD_TABLE_t* main, OD_TABLE_t* second) {
+void ReadEntries(Stream& f, unsigned count, U8 flags, OD_TABLE_t* main, OD_TABLE_t* second) {
     const bool threeChannels = (flags & kThreeChannels) != 0;
     for (unsigned i = 0; i < count; ++i) {
         OD_TABLE_t& m = main[i];
-        if (std::fread(m.u8Channel1, 1, kOdChannelBytes, f) != kOdChannelBytes) continue;
+        if (f.Read(m.u8Channel1, kOdChannelBytes) != kOdChannelBytes) continue;
         if (threeChannels) {
             ReadUnchecked(f, m.u8Channel2, kOdChannelBytes);
             ReadUnchecked(f, m.u8Channel3, kOdChannelBytes);
@@ -73,8 +88,7 @@ void ReadEntries(std::FILE* f, unsigned count, U8 flags, OD_TABLE_t* main, OD_TA
         if ((flags & kNoSecondTables) != 0) continue;
 
         OD_TABLE_t& s = second[i];
-        if (std::fread(s.u8Channel1, 1, kOdSecondChannelBytes, f) != kOdSecondChannelBytes)
-            continue;
+        if (f.Read(s.u8Channel1, kOdSecondChannelBytes) != kOdSecondChannelBytes) continue;
         if (threeChannels) {
             ReadUnchecked(f, s.u8Channel2, kOdSecondChannelBytes);
             ReadUnchecked(f, s.u8Channel3, kOdSecondChannelBytes);
@@ -94,11 +108,12 @@ VAPI_BOOL SystemInfo::LoadOverDriverBinInfo() {
         std::puts("Can't open OverDriver bin file!");
         return 0;
     }
-    std::FILE* f = files::OpenBoardRegularFile(path, "rb");
-    if (f == nullptr) {
+    std::string bytes;
+    if (!files::ReadBoardRegularFile(path, kMostRead, &bytes)) {
         std::puts("OverDriver Bin file open error");
         return 1;
     }
+    Stream f{bytes};
 
     // A header cut short reads as zero counts rather than as stray bytes.
     U8 header[kHeaderBytes] = {};
@@ -114,7 +129,6 @@ VAPI_BOOL SystemInfo::LoadOverDriverBinInfo() {
     OD_TABLE_t* second3D = NewBlock(count3D);
     ReadEntries(f, count2D, flags, main2D, second2D);
     ReadEntries(f, count3D, flags, main3D, second3D);
-    std::fclose(f);
 
     vapi_syscfg_fetch::Set2DOverDriverTableCfg(&main2D, count2D, 0);
     vapi_syscfg_fetch::Set2DSecondOverDriverTableCfg(&second2D, count2D, 0);

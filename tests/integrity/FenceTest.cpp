@@ -192,6 +192,37 @@ TEST_P(FenceTest, StartUpCheckRemovesTheWritersLeftovers) {
     EXPECT_TRUE(fs::is_directory(board.Path("/config/panel/.C.ini.tmp-folder")));
 }
 
+// A root folder removed and made again at its path (a board set up anew):
+// reads, writes and the leftover scan all reach the new folder, whichever
+// of them comes first after the change.
+TEST_P(FenceTest, RootMadeAgainAtItsPathIsOpenedAfresh) {
+    board.Write("/config/panel/A.ini", "first\n");
+    EXPECT_EQ(ReadBoardFile("/config/panel/A.ini"), "first\n");
+    const std::string leftover = "/config/panel/.A.ini.tmp-abc123";  // a cut writer's
+    const std::function<void(int)> firsts[] = {
+        [](int) { EXPECT_EQ(ReadBoardFile("/config/panel/A.ini"), "again\n"); },
+        [](int round) {
+            const std::string text = "written " + std::to_string(round) + "\n";
+            EXPECT_TRUE(ReplaceFileAtomically(BoardFile("/config/panel/A.ini"), text));
+            EXPECT_EQ(ReadBoardFile("/config/panel/A.ini"), text);
+        },
+        [&](int) {
+            EXPECT_EQ(RemoveWriterLeftovers(BoardFile("/config/panel/A.ini")), 1);
+            EXPECT_FALSE(board.Exists(leftover));
+        },
+    };
+    int round = 0;
+    for (const auto& first : firsts) {
+        SCOPED_TRACE(round);
+        fs::remove_all(board.Root());
+        fs::create_directories(board.Root());
+        board.Write("/config/panel/A.ini", "again\n");
+        board.Write(leftover, "cut\n");
+        first(round++);
+        EXPECT_EQ(BoardPath("/config/panel/A.ini"), board.Path("/config/panel/A.ini"));
+    }
+}
+
 // A sparse file of 10 GB ending in a trailer: every reader refuses it from
 // its size, in the loads' words, and nothing is rewritten.
 TEST_P(FenceTest, SparseFileOverTheCapIsRefusedFromItsSize) {
@@ -226,7 +257,8 @@ TEST_P(FenceTest, SparseFileOverTheCapIsRefusedFromItsSize) {
 
     testing::internal::CaptureStderr();
     errno = 0;
-    EXPECT_EQ(OpenBoardRegularFile("/config/panel/A.ini", "rb"), nullptr);
+    std::string bytes;
+    EXPECT_FALSE(ReadBoardRegularFile("/config/panel/A.ini", 1024, &bytes));
     EXPECT_EQ(errno, EFBIG);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), words + "\n");
     EXPECT_EQ(fs::file_size(path), uintmax_t{10} << 30);
