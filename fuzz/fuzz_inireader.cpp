@@ -2,13 +2,15 @@
 // input whose lines fit that parser's buffer: the same failure, or the same
 // entries, values, hashes, slot order and storage size. Every input also
 // checks the reader's own promises: its line table names the line of each
-// entry's last occurrence, asking for the occurrences changes nothing, and
-// the search for one key's last line agrees with the full list.
+// entry's last occurrence, asking for the occurrences changes nothing, the
+// search for one key's last line agrees with the full list, and so does the
+// lookup of one key without a dictionary with the dictionary's.
 #include <cstdarg>
 #include <cstring>
 #include <string>
 
 #include "FuzzSupport.h"
+#include "IniAccess.h"
 #include "IniReader.h"
 #include "IniparserCompat.h"
 
@@ -90,6 +92,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(found.value == last->value && found.written == last->written);
         FUZZ_CHECK(found.sectionWritten == last->sectionWritten);
         FUZZ_CHECK(found.valueBegin == last->valueBegin && found.valueEnd == last->valueEnd);
+    }
+
+    // The lookup of one key without a dictionary answers as the dictionary
+    // does; it leaves a file that loads to Parse only when its key lines
+    // repeat section names by the tens of KiB.
+    size_t repeatedNames = 0;
+    for (const ini::Occurrence& o : detailed.occurrences)
+        if (!o.section) repeatedNames += o.key.size() - o.written.size() - 1;
+    for (size_t i = 0; i < detailed.occurrences.size() && i < 16; ++i) {
+        const std::string& key = detailed.occurrences[i].key;
+        std::string value;
+        const ini::Found found = ini::LookUp(bytes.data(), bytes.size(), key.c_str(), &value);
+        if (plain.dict == nullptr || found == ini::Found::kUnsure) {
+            FUZZ_CHECK(found == ini::Found::kUnsure);
+            FUZZ_CHECK(plain.dict == nullptr || repeatedNames >= 32 * 1024);
+            continue;
+        }
+        const char* want = ini::GetString(plain.dict, key.c_str(), nullptr);
+        FUZZ_CHECK(found == (want != nullptr ? ini::Found::kValue : ini::Found::kNone));
+        if (want != nullptr) FUZZ_CHECK(value == want);
     }
 
     if (FitsReferenceBuffer(bytes)) {

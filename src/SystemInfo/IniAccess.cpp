@@ -53,6 +53,23 @@ void SetWatcher(Watcher* watcher) { g_watcher.store(watcher, std::memory_order_r
 
 Watcher* CurrentWatcher() { return g_watcher.load(std::memory_order_acquire); }
 
+size_t LowerLookupKey(const char* key, char* lower) {
+#if defined(__GLIBC__)
+    const int32_t* toLower = *__ctype_tolower_loc();  // what glibc's tolower reads
+#endif
+    size_t len = 0;
+    for (; key[len] != '\0' && len < kLookupKeyMax; ++len) {
+        const int c = static_cast<int>(key[len]);
+#if defined(__GLIBC__)
+        lower[len] = static_cast<char>(toLower[c]);
+#else
+        lower[len] = static_cast<char>(std::tolower(c));
+#endif
+    }
+    lower[len] = '\0';
+    return len;
+}
+
 namespace {
 
 constexpr int kFewEntries = 32;
@@ -69,20 +86,8 @@ thread_local ScopedIndex* t_indexes = nullptr;
 // kept that a change or a free could leave stale, but for the indexes of
 // the steps that vouch for their dictionary (ScopedIndex).
 const char* Find(const dictionary* d, const char* key) {
-#if defined(__GLIBC__)
-    const int32_t* toLower = *__ctype_tolower_loc();  // what glibc's tolower reads
-#endif
-    char lower[1025];
-    size_t len = 0;
-    for (; key[len] != '\0' && len < sizeof lower - 1; ++len) {
-        const int c = static_cast<int>(key[len]);
-#if defined(__GLIBC__)
-        lower[len] = static_cast<char>(toLower[c]);
-#else
-        lower[len] = static_cast<char>(std::tolower(c));
-#endif
-    }
-    lower[len] = '\0';
+    char lower[kLookupKeyMax + 1];
+    const size_t len = LowerLookupKey(key, lower);
     const size_t size = d->size > 0 ? static_cast<size_t>(d->size) : 0;
     auto match = [&](size_t i) {
         return d->key[i] != nullptr && d->key[i][0] == lower[0] &&

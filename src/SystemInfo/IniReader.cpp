@@ -314,8 +314,9 @@ private:
     std::vector<Place> index_;
 };
 
-// What the parser keeps of the lines besides the dictionary.
-enum class Detail { kNone, kAll, kLastOf };
+// What the parser keeps of the lines besides the dictionary; kFind keeps the
+// last line of one key and builds no dictionary at all.
+enum class Detail { kNone, kAll, kLastOf, kFind };
 
 // Each key holds a copy of its section's name, so a long name over many
 // keys takes many times the file's size. A file whose keys repeat names
@@ -338,7 +339,7 @@ public:
     Parser& operator=(const Parser&) = delete;
 
     void Run(const char* data, size_t size) {
-        if (!slots_.Init()) {
+        if (detail_ != Detail::kFind && !slots_.Init()) {
             outOfMemory_ = true;
             return;
         }
@@ -411,6 +412,12 @@ public:
     }
 
     bool Failed() const { return failedHard_ || !out_->problems.empty(); }
+    // Whether, with no dictionary built, the bytes of section names a full
+    // parse would copy or compare might reach its bound: each key line
+    // counts its section's name once. A key line counts more only when it
+    // meets another key of the same size and both its hashes, one of them
+    // seeded per process; half the bound leaves room for that.
+    bool NearBound() const { return 2 * bound_ > repeatLimit_ || 2 * boundLong_ > longLimit_; }
     Slots& slots() { return slots_; }
     bool OutOfMemory() const { return outOfMemory_; }
 
@@ -449,10 +456,13 @@ private:
             lowered[i] = ch;
             hash = Mix(hash, ch);
         }
-        IndexHash seeded = sectionIndexHash_;
-        seeded.Add(lowered, keyLen);
-        const uint32_t place = seeded.Value();
-        slots_.Prefetch(place);
+        uint32_t place = 0;
+        if (detail_ != Detail::kFind) {
+            IndexHash seeded = sectionIndexHash_;
+            seeded.Add(lowered, keyLen);
+            place = seeded.Value();
+            slots_.Prefetch(place);
+        }
         const Key key{section_, sectionLen_, true,
                       lowered,  keyLen,      sectionId_ == kWhole ? kNoSection : sectionId_};
         size_t p = static_cast<size_t>(eq - l) + 1;
@@ -564,7 +574,7 @@ private:
     // Whether the line's occurrence is kept.
     bool Wanted(const char* section, size_t sectionLen, bool colon, const char* rest,
                 size_t restLen) const {
-        if (detail_ != Detail::kLastOf) return detail_ == Detail::kAll;
+        if (detail_ != Detail::kLastOf && detail_ != Detail::kFind) return detail_ == Detail::kAll;
         const std::string& k = *only_;
         return k.size() == sectionLen + (colon ? 1 : 0) + restLen &&
                std::memcmp(k.data(), section, sectionLen) == 0 &&
@@ -591,6 +601,14 @@ private:
     long Store(const Key& key, uint32_t seeded, unsigned hash, const char* v, size_t n,
                bool hasValue, int line, char** adopt = nullptr) {
         if (outOfMemory_ || overBound_) return -1;
+        if (detail_ == Detail::kFind) {
+            // No slot: a section's name stays in the scratch.
+            if (key.colon) {
+                bound_ += key.sectionLen;
+                if (key.sectionLen >= kLongName) boundLong_ += key.sectionLen;
+            }
+            return -1;
+        }
         const size_t before = repeated_;
         const long slot = slots_.Set(key, seeded, hash, v, n, hasValue, line, &repeated_, adopt);
         if (key.sectionLen >= kLongName) repeatedLong_ += repeated_ - before;
@@ -633,6 +651,7 @@ private:
     size_t nameRoom_ = 0;
     std::string keyText_, joined_;
     size_t repeated_ = 0, repeatLimit_ = 0, repeatedLong_ = 0, longLimit_ = 0;
+    size_t bound_ = 0, boundLong_ = 0;  // kFind: see NearBound
     bool failedHard_ = false;
     bool outOfMemory_ = false;
     bool overBound_ = false;
@@ -712,6 +731,25 @@ bool ReadOpen(int fd, Bytes* bytes, std::string* why, int* err = nullptr) {
 
 Reading Parse(const char* data, size_t size, bool withOccurrences) {
     return Run(data, size, withOccurrences ? Detail::kAll : Detail::kNone, nullptr);
+}
+
+Found LookUp(const char* data, size_t size, const char* key, std::string* value) {
+    char lower[kLookupKeyMax + 1];
+    const std::string wanted(lower, LowerLookupKey(key, lower));
+    Reading r;
+    Parser parser(&r, Detail::kFind, &wanted);
+    parser.Run(data, size);
+    if (parser.Failed() || parser.OutOfMemory() || parser.NearBound()) return Found::kUnsure;
+    if (r.occurrences.empty() || r.occurrences.back().section) return Found::kNone;
+    *value = std::move(r.occurrences.back().value);
+    return Found::kValue;
+}
+
+Found LookUpInFile(const std::string& realPath, const char* key, std::string* value) {
+    const int fd = open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    Bytes bytes;
+    if (fd < 0 || !ReadOpen(fd, &bytes, nullptr)) return Found::kUnsure;
+    return LookUp(bytes.data.get(), bytes.size, key, value);
 }
 
 bool FindLast(const char* data, size_t size, const std::string& key, Occurrence* out) {

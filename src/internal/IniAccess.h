@@ -46,6 +46,12 @@ void ForgetParsedFiles();
 // parse, without parsing them again.
 bool ParsedBefore(const std::string& realPath, const std::string& bytes);
 
+// The key as the library's lookups compare it: lower-cased by tolower and
+// cut to kLookupKeyMax characters, into lower (room for that and a NUL);
+// returns its length.
+constexpr size_t kLookupKeyMax = 1024;
+size_t LowerLookupKey(const char* key, char* lower);
+
 const char* GetString(const dictionary* d, const char* key, const char* def);
 int GetInt(const dictionary* d, const char* key, int def);
 long GetLong(const dictionary* d, const char* key, long def);

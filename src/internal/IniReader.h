@@ -60,6 +60,16 @@ Reading Parse(const char* data, size_t size, bool withOccurrences);
 // others; false when no line does.
 bool FindLast(const char* data, size_t size, const std::string& key, Occurrence* out);
 
+// A lookup of key (in any case, as GetString takes it) in the dictionary
+// Parse would build, without building it: kValue with *value, kNone when
+// the key is missing or names a section, kUnsure when the bytes do not load
+// or come near the bound on repeated section names (Parse then decides).
+enum class Found { kValue, kNone, kUnsure };
+Found LookUp(const char* data, size_t size, const char* key, std::string* value);
+// The same for a file read as ReadFile reads it; kUnsure too when it
+// cannot be read.
+Found LookUpInFile(const std::string& realPath, const char* key, std::string* value);
+
 // Reads a regular file whole: false, with the reason, when it cannot be
 // opened, is not a regular file or cannot be read.
 bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why);

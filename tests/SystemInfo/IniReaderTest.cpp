@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -169,6 +170,75 @@ TEST_F(IniReaderTest, LongSectionNamesRepeatedPastTheBoundFailTheFile) {
     EXPECT_EQ(Render(r.dict), Render(ref));
     iniparser_freedict(ref);
     iniparser_freedict(r.dict);
+}
+
+// The lookup of one key without a dictionary against GetString on the
+// dictionary Parse builds: every rule's file and a few more, asked for each
+// stored key and section in upper case, cut short, lengthened and past the
+// lookup's 1024 characters. A file that does not load is left to Parse.
+TEST_F(IniReaderTest, LookUpWithoutTheDictionaryAnswersAsTheLookup) {
+    std::vector<std::string> files;
+    for (const Rule& rule : kRules) files.push_back(rule.text);
+    const std::string name1022(1022, 'k');
+    files.push_back("[s]\n" + name1022 + " = at the cut\n" + name1022 + "x = past it\n");
+    files.push_back("[s]\na = 1\n[S:A]\n");  // a section line takes the key's entry
+    files.push_back("[s:a]\n[s]\nA = 2\n");  // and a key line the section's
+    files.push_back("[\xC9t\xC9]\n\xC4K = high bytes\n");
+    files.push_back("[s]\na = 1\n[t]\nb = 2\n[s]\na = 3 \\\n  more\n");
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text.substr(0, 60));
+        ini::Reading r = ini::Parse(text.data(), text.size(), false);
+        std::vector<std::string> asked = {"", ":", "missing", "s:missing"};
+        for (ssize_t i = 0; r.dict != nullptr && i < r.dict->size; ++i) {
+            if (r.dict->key[i] == nullptr) continue;
+            const std::string k = r.dict->key[i];
+            std::string upper = k;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            asked.insert(asked.end(), {k, upper, k + "x", k.substr(0, k.size() - 1),
+                                       k + std::string(1100, 'x')});
+        }
+        asked.push_back("s:" + name1022);
+        asked.push_back("S:" + name1022 + "xyz");  // cut back to the stored key
+        for (const std::string& key : asked) {
+            SCOPED_TRACE("key " + key.substr(0, 40));
+            std::string value = "untouched";
+            const ini::Found found = ini::LookUp(text.data(), text.size(), key.c_str(), &value);
+            if (r.dict == nullptr) {
+                EXPECT_EQ(found, ini::Found::kUnsure);
+                continue;
+            }
+            const char* want = ini::GetString(r.dict, key.c_str(), nullptr);
+            ASSERT_NE(found, ini::Found::kUnsure);
+            EXPECT_EQ(found == ini::Found::kValue, want != nullptr);
+            if (want != nullptr) {
+                EXPECT_EQ(value, want);
+            }
+        }
+        iniparser_freedict(r.dict);
+    }
+}
+
+// Near the bound on repeated section names, and for files that cannot be
+// read, the lookup without a dictionary leaves the answer to Parse.
+TEST_F(IniReaderTest, LookUpWithoutTheDictionaryLeavesDoubtToTheParse) {
+    std::string value;
+    const std::string loads = "[" + std::string(100000, 's') + "]\nk0 = 0\nk0 = again\n";
+    ini::Reading r = ini::Parse(loads.data(), loads.size(), false);
+    ASSERT_NE(r.dict, nullptr);
+    iniparser_freedict(r.dict);
+    EXPECT_EQ(ini::LookUp(loads.data(), loads.size(), "k0", &value), ini::Found::kUnsure);
+    const std::string far = "[" + std::string(100, 's') + "]\nk0 = 0\nk0 = again\n";
+    EXPECT_EQ(ini::LookUp(far.data(), far.size(), (std::string(100, 's') + ":k0").c_str(), &value),
+              ini::Found::kValue);
+    EXPECT_EQ(value, "again");
+
+    board.Write("/config/keys.ini", "[s]\nk = v\n");
+    EXPECT_EQ(ini::LookUpInFile(board.Path("/config/keys.ini"), "S:K", &value),
+              ini::Found::kValue);
+    EXPECT_EQ(value, "v");
+    EXPECT_EQ(ini::LookUpInFile(board.Path("/config/none.ini"), "s:k", &value),
+              ini::Found::kUnsure);
+    EXPECT_EQ(ini::LookUpInFile(board.Path("/config"), "s:k", &value), ini::Found::kUnsure);
 }
 
 TEST_F(IniReaderTest, StorageGrowsAsTheLibrarysDoes) {

@@ -88,8 +88,17 @@ int GetMain(Session& session, std::vector<std::string>& commandLine) {
     if (args.size() != 2) return UsageError(kGetCommand, "give one FILE and one KEY");
 
     if (!root.empty()) session.SetBoardRoot(root);
+    const FileArgument file = ResolveFile(args[0]);
+    // One pass that keeps only this key answers as the lookup in the whole
+    // dictionary would; where it cannot be sure, the dictionary decides.
+    std::string found;
+    const ini::Found quick = file.refusal.empty()
+                                 ? ini::LookUpInFile(file.real, args[1].c_str(), &found)
+                                 : ini::Found::kUnsure;
+    if (quick == ini::Found::kValue) std::printf("%s\n", found.c_str());
+    if (quick != ini::Found::kUnsure) return quick == ini::Found::kValue ? kOk : kCheckFailed;
     ini::Reading r;
-    dictionary* d = LoadNamed(ResolveFile(args[0]), &r);
+    dictionary* d = LoadNamed(file, &r);
     if (d == nullptr) return kCheckFailed;
     // A section name holds no value, as for every lookup of the library.
     const char* value = ini::GetString(d, args[1].c_str(), nullptr);
