@@ -156,12 +156,20 @@ public:
         std::free(hash_);
     }
 
-    bool Init() {
+    // Room for about expected keys at once, so that the storage and the
+    // index are not grown and copied again and again on the way.
+    bool Init(size_t expected) {
         cap_ = 128;
-        key_ = static_cast<char**>(std::calloc(cap_, sizeof(char*)));
-        val_ = static_cast<char**>(std::calloc(cap_, sizeof(char*)));
-        hash_ = static_cast<unsigned*>(std::calloc(cap_, sizeof(unsigned)));
-        index_.assign(256, Place{0, -1});
+        room_ = cap_;
+        while (room_ < expected) room_ *= 2;
+        key_ = static_cast<char**>(std::calloc(room_, sizeof(char*)));
+        val_ = static_cast<char**>(std::calloc(room_, sizeof(char*)));
+        hash_ = static_cast<unsigned*>(std::calloc(room_, sizeof(unsigned)));
+        size_t places = 256;
+        while (places < 2 * expected + 1) places *= 2;
+        index_.assign(places, Place{0, -1});
+        meta_.reserve(expected);
+        lines_.reserve(expected);
         return key_ != nullptr && val_ != nullptr && hash_ != nullptr;
     }
 
@@ -180,23 +188,26 @@ public:
     // *adopt is then null.
     long Set(const Key& k, uint32_t seeded, unsigned hash, const char* value, size_t valueLen,
              bool hasValue, int line, size_t* repeated, char** adopt = nullptr) {
+        // The value's copy first: it is wanted either way, and the key's
+        // place in the index arrives from memory meanwhile.
+        char* v = hasValue ? Dup(value, valueLen) : nullptr;
+        if (hasValue && v == nullptr) return -1;
         const size_t mask = index_.size() - 1;
         size_t i = seeded & mask;
         for (; index_[i].slot >= 0; i = (i + 1) & mask) {
             if (index_[i].hash != seeded) continue;
             const size_t slot = static_cast<size_t>(index_[i].slot);
             if (hash_[slot] != hash || !Same(slot, k, repeated)) continue;
-            char* v = hasValue ? Dup(value, valueLen) : nullptr;
-            if (hasValue && v == nullptr) return -1;
             std::free(val_[slot]);
             val_[slot] = v;
             lines_[slot] = line;
             return static_cast<long>(slot);
         }
-        if (n_ == cap_ && !Grow()) return -1;
+        if (n_ == cap_ && !Grow()) {
+            std::free(v);
+            return -1;
+        }
         const size_t size = k.Size();
-        char* v = hasValue ? Dup(value, valueLen) : nullptr;
-        if (hasValue && v == nullptr) return -1;
         char* key;
         if (adopt != nullptr && *adopt == k.section && !k.colon) {
             key = *adopt;
@@ -261,8 +272,15 @@ private:
         return true;
     }
 
+    // Doubles the slots the dictionary has (its size), as the library grows
+    // them; the blocks only when they have no room left (past it, calloc's
+    // zeros already stand).
     bool Grow() {
         const size_t cap = cap_ * 2;
+        if (cap <= room_) {
+            cap_ = cap;
+            return true;
+        }
         auto* key = static_cast<char**>(std::realloc(key_, cap * sizeof(char*)));
         if (key == nullptr) return false;
         key_ = key;
@@ -275,7 +293,7 @@ private:
         std::memset(key_ + cap_, 0, cap_ * sizeof(char*));
         std::memset(val_ + cap_, 0, cap_ * sizeof(char*));
         std::memset(hash_ + cap_, 0, cap_ * sizeof(unsigned));
-        cap_ = cap;
+        cap_ = room_ = cap;
         return true;
     }
 
@@ -302,7 +320,7 @@ private:
     char** key_ = nullptr;
     char** val_ = nullptr;
     unsigned* hash_ = nullptr;
-    size_t n_ = 0, cap_ = 0;
+    size_t n_ = 0, cap_ = 0, room_ = 0;  // room_: slots the blocks hold, >= cap_
     std::vector<Meta> meta_;
     std::vector<int> lines_;
     // Open addressing, at most half full; the index hash beside the slot
@@ -327,6 +345,25 @@ enum class Detail { kNone, kAll, kLastOf, kFind };
 constexpr size_t kLongName = 1024;
 constexpr size_t kLongRoom = 64 * 1024;
 constexpr size_t kRepeatRoom = 16u << 20;
+// The keys a file will likely hold: a key line has a '=' and a line of its
+// own. A sixteenth of its size at most: room the file will not use costs
+// little next to it.
+size_t ExpectedKeys(const char* data, size_t size) {
+    size_t eq = 0, nl = 0;
+    for (size_t at = 0; at < size;) {
+        // Counts of up to 255 in bytes: the loop runs on many at once.
+        const size_t end = std::min(size, at + 255);
+        unsigned char e = 0, n = 0;
+        for (; at < end; ++at) {
+            e += data[at] == '=';
+            n += data[at] == '\n';
+        }
+        eq += e;
+        nl += n;
+    }
+    return std::min({eq, nl + 1, size / 16});
+}
+
 // Scratch of a line is given back past this size.
 constexpr size_t kKeepScratch = 64 * 1024;
 
@@ -339,7 +376,7 @@ public:
     Parser& operator=(const Parser&) = delete;
 
     void Run(const char* data, size_t size) {
-        if (detail_ != Detail::kFind && !slots_.Init()) {
+        if (detail_ != Detail::kFind && !slots_.Init(ExpectedKeys(data, size))) {
             outOfMemory_ = true;
             return;
         }

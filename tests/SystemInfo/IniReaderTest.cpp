@@ -193,7 +193,8 @@ TEST_F(IniReaderTest, LookUpWithoutTheDictionaryAnswersAsTheLookup) {
             if (r.dict->key[i] == nullptr) continue;
             const std::string k = r.dict->key[i];
             std::string upper = k;
-            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             asked.insert(asked.end(), {k, upper, k + "x", k.substr(0, k.size() - 1),
                                        k + std::string(1100, 'x')});
         }
@@ -233,8 +234,7 @@ TEST_F(IniReaderTest, LookUpWithoutTheDictionaryLeavesDoubtToTheParse) {
     EXPECT_EQ(value, "again");
 
     board.Write("/config/keys.ini", "[s]\nk = v\n");
-    EXPECT_EQ(ini::LookUpInFile(board.Path("/config/keys.ini"), "S:K", &value),
-              ini::Found::kValue);
+    EXPECT_EQ(ini::LookUpInFile(board.Path("/config/keys.ini"), "S:K", &value), ini::Found::kValue);
     EXPECT_EQ(value, "v");
     EXPECT_EQ(ini::LookUpInFile(board.Path("/config/none.ini"), "s:k", &value),
               ini::Found::kUnsure);
