@@ -9,6 +9,9 @@ fail() { echo "tool-links-test: $*" >&2; exit 1; }
 loaded=$(ldd "$tool") || fail "ldd cannot read $tool"
 heavy=$(echo "$loaded" | grep -E 'httplib|libssl|libcrypto|brotli|libz\.' || true)
 [ -z "$heavy" ] || fail "$tool loads $heavy"
+# Nor the substitutes or iniparser: the tool carries them (a start faster).
+own=$(echo "$loaded" | grep -E 'libVelmoraSDK|libplatformutil|libboardhook|libiniparser' || true)
+[ -z "$own" ] || fail "$tool loads $own"
 grep -q httplib <<<"$(ldd "$serve")" || fail "$serve does not load the HTTP library"
 
 # systeminfo serve starts the server: its help is the server's.
