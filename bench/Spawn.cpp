@@ -54,6 +54,18 @@ int Spawn(const std::vector<std::string>& argv, long* peakBytes) {
     return WEXITSTATUS(status);
 }
 
+void SpawnEach(benchmark::State& state, const std::vector<std::string>& argv, int status) {
+    if (argv.empty() || argv[0].empty()) {
+        state.SkipWithError("program not built");
+        return;
+    }
+    for (auto _ : state)
+        if (Spawn(argv) != status) {
+            state.SkipWithError(("unexpected exit status of " + argv[0]).c_str());
+            break;
+        }
+}
+
 long RssFloor() {
     long kb = -1;
     if (FILE* f = std::fopen("/proc/self/status", "r")) {

@@ -1,6 +1,8 @@
 // Whole programs as figures: a child run to its end with its output dropped.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,11 @@ namespace bench {
 // peakBytes, when given, gets the child's peak resident size, which is at
 // least RssFloor() of the moment it started.
 int Spawn(const std::vector<std::string>& argv, long* peakBytes = nullptr);
+
+// Each round of state: one Spawn(argv), which must end with status; an
+// error on the figure when it does not, or when argv[0] is empty (the
+// program was not built).
+void SpawnEach(benchmark::State& state, const std::vector<std::string>& argv, int status = 0);
 
 // This process's present resident size (-1 when unknown).
 long RssFloor();

@@ -17,19 +17,6 @@ namespace {
 
 constexpr long kKeys = 100000;
 
-void Run(benchmark::State& state, const std::vector<std::string>& argv, int status = 0) {
-    if (argv.empty() || argv[0].empty()) {
-        state.SkipWithError("program not built");
-        return;
-    }
-    for (auto _ : state) {
-        if (bench::Spawn(argv) != status) {
-            state.SkipWithError(("unexpected exit status of " + argv[0]).c_str());
-            break;
-        }
-    }
-}
-
 std::string KeysFile(const testsupport::BoardTree& board) {
     return board.Write("/config/keys.ini", bench::KeysFile(kKeys));
 }
@@ -37,21 +24,21 @@ std::string KeysFile(const testsupport::BoardTree& board) {
 void GetLastKey(benchmark::State& state) {
     testsupport::BoardTree board;
     KeysFile(board);
-    Run(state, {SYSTEMINFO_TOOL, "get", "--root", board.Root(), "/config/keys.ini",
-                bench::LastKey(kKeys)});
+    bench::SpawnEach(state, {SYSTEMINFO_TOOL, "get", "--root", board.Root(), "/config/keys.ini",
+                             bench::LastKey(kKeys)});
 }
 
 void InihGetLastKey(benchmark::State& state) {
     testsupport::BoardTree board;
     const std::string key = bench::LastKey(kKeys);
     const size_t colon = key.find(':');
-    Run(state,
-        {SYSTEMINFO_BENCH_INIH_GET, KeysFile(board), key.substr(0, colon), key.substr(colon + 1)});
+    bench::SpawnEach(state, {SYSTEMINFO_BENCH_INIH_GET, KeysFile(board), key.substr(0, colon),
+                             key.substr(colon + 1)});
 }
 
 void RunExample(benchmark::State& state) {
     auto board = bench::ExampleBoardCopy();
-    Run(state, {SYSTEMINFO_TOOL, "run", "--root", board->Root()});
+    bench::SpawnEach(state, {SYSTEMINFO_TOOL, "run", "--root", board->Root()});
 }
 
 void CatExampleIni(benchmark::State& state) {
@@ -59,7 +46,7 @@ void CatExampleIni(benchmark::State& state) {
     std::vector<std::string> argv = {"/bin/cat"};
     for (const auto& e : std::filesystem::recursive_directory_iterator(board->Root()))
         if (e.is_regular_file() && e.path().extension() == ".ini") argv.push_back(e.path());
-    Run(state, argv);
+    bench::SpawnEach(state, argv);
 }
 
 const bool kRows = bench::AddRows({
