@@ -165,8 +165,10 @@ public:
         key_ = static_cast<char**>(std::calloc(room_, sizeof(char*)));
         val_ = static_cast<char**>(std::calloc(room_, sizeof(char*)));
         hash_ = static_cast<unsigned*>(std::calloc(room_, sizeof(unsigned)));
+        // The index only up to what stays in a cache: a larger one is
+        // faster grown as it fills, each key landing in a table still small.
         size_t places = 256;
-        while (places < 2 * expected + 1) places *= 2;
+        while (places < 2 * expected + 1 && places < kIndexRoom) places *= 2;
         index_.assign(places, Place{0, -1});
         meta_.reserve(expected);
         lines_.reserve(expected);
@@ -323,6 +325,7 @@ private:
     size_t n_ = 0, cap_ = 0, room_ = 0;  // room_: slots the blocks hold, >= cap_
     std::vector<Meta> meta_;
     std::vector<int> lines_;
+    static constexpr size_t kIndexRoom = 32768;  // 256 KiB of places
     // Open addressing, at most half full; the index hash beside the slot
     // spares most looks at the slot.
     struct Place {
