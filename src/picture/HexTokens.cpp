@@ -17,6 +17,18 @@ int HexDigit(char c) {
 }  // namespace
 
 bool ScanHex(std::string_view token, U32* value) {
+    // The usual item, nothing but up to eight digits, in one step: no blank,
+    // sign or prefix (an 'x' is no digit) to look for, and no overflow.
+    if (!token.empty() && token.size() <= 8) {
+        U32 v = 0;
+        size_t n = 0;
+        for (int d; n < token.size() && (d = HexDigit(token[n])) >= 0; ++n)
+            v = v * 16 + static_cast<U32>(d);
+        if (n == token.size()) {
+            *value = v;
+            return true;
+        }
+    }
     size_t i = 0;
     // Printable ASCII other than the blank is no space in any locale; only
     // the rest asks the locale, as scanf does.
