@@ -48,24 +48,30 @@ std::string ChannelKey(int table, char channel) {
 VAPI_BOOL SystemInfo::ParserGammaTable(GAMMA_TABLE_t* table, const char* text,
                                        unsigned char channel) {
     if (text == nullptr) systeminfo::FatalError(kParserGammaTable, kLineNoText);
-    // The tokens as ParserStringToArray splits them, seen in place.
-    std::string_view tokens[kChannelEntries];
-    const size_t count = ini::SplitList(text, tokens, kChannelEntries);
-    if (count > kChannelEntries) {
-        std::puts(kFormatError);
-        systeminfo::FatalError(kParserGammaTable, kLineTooManyValues);
-    }
     U8* entries = channel == 'r'   ? table->u8RedTable
                   : channel == 'g' ? table->u8GreenTable
                   : channel == 'b' ? table->u8BlueTable
                                    : nullptr;
-    for (size_t i = 0; i < count; ++i) {
-        U32 value = 0;
-        if (!picture::ScanHex(tokens[i], &value) || value >= 0x100) {
-            std::puts(kFormatError);
-            systeminfo::FatalError(kParserGammaTable, kLineBadValue);
+    // The tokens as ParserStringToArray splits them, read in place in one
+    // pass. Too many of them is the first fault, whatever they hold; else
+    // the first item that is no byte in hexadecimal.
+    size_t count = 0;
+    bool bad = false;
+    ini::ForEachListToken(ini::ListBody(text), [&](std::string_view token) {
+        if (count < kChannelEntries && !bad) {
+            U32 value = 0;
+            bad = !picture::ScanHex(token, &value) || value >= 0x100;
+            if (!bad && entries != nullptr) entries[count] = static_cast<U8>(value);
         }
-        if (entries != nullptr) entries[i] = static_cast<U8>(value);
+        ++count;
+    });
+    if (count > kChannelEntries) {
+        std::puts(kFormatError);
+        systeminfo::FatalError(kParserGammaTable, kLineTooManyValues);
+    }
+    if (bad) {
+        std::puts(kFormatError);
+        systeminfo::FatalError(kParserGammaTable, kLineBadValue);
     }
     return 1;
 }

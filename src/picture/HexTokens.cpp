@@ -5,14 +5,21 @@
 namespace picture {
 namespace {
 
-// The value of a hexadecimal digit, -1 for any other character; the same
-// sixteen characters in every locale (isxdigit's class is fixed).
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The value of each character as a hexadecimal digit, -1 for any other; the
+// same sixteen characters in every locale (isxdigit's class is fixed).
+struct DigitTable {
+    signed char value[256];
+    constexpr DigitTable() : value() {
+        for (int c = 0; c < 256; ++c)
+            value[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                       : -1);
+    }
+};
+constexpr DigitTable kDigits;
+
+int HexDigit(char c) { return kDigits.value[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 

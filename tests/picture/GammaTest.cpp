@@ -143,8 +143,16 @@ TEST_F(GammaTest, ValueTextsThatAreFatal) {
         std::string text;
         int line;
     } rows[] = {
-        {"{1FF}", 1858}, {"{-1}", 1858},   {"{100}", 1858},
-        {"{zz}", 1858},  {"{1, x}", 1858}, {List(387), 1846},
+        {"{1FF}", 1858},
+        {"{-1}", 1858},
+        {"{100}", 1858},
+        {"{zz}", 1858},
+        {"{1, x}", 1858},
+        {List(387), 1846},
+        // Too many items is the fault, even after a bad one.
+        {"{zz," + List(386).substr(1), 1846},
+        // A bad item as the last that fits, then none too many.
+        {List(385).substr(0, List(385).size() - 1) + ",1FF}", 1858},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text.substr(0, 20));
