@@ -15,17 +15,29 @@ namespace ini {
 namespace {
 
 // A dictionary's slots as text: per slot a byte saying which of key and
-// value it holds, then those strings with their NULs.
-void Append(const char* s, std::string* out) { out->append(s, std::strlen(s) + 1); }
-
+// value it holds, then those strings with their NULs. Measured first and
+// copied once: a load keeps this for every file of the set.
 std::string Contents(const dictionary* d) {
-    std::string out;
-    for (ssize_t i = 0; i < d->size; ++i) {
+    const size_t slots = d->size > 0 ? static_cast<size_t>(d->size) : 0;
+    std::vector<size_t> lengths(2 * slots);
+    size_t total = slots;
+    for (size_t i = 0; i < slots; ++i) {
+        for (size_t j = 0; j < 2; ++j) {
+            const char* s = j == 0 ? d->key[i] : d->val[i];
+            lengths[2 * i + j] = s != nullptr ? std::strlen(s) + 1 : 0;
+            total += lengths[2 * i + j];
+        }
+    }
+    std::string out(total, '\0');
+    char* p = &out[0];
+    for (size_t i = 0; i < slots; ++i) {
         const char* key = d->key[i];
         const char* val = d->val[i];
-        out += static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0));
-        if (key != nullptr) Append(key, &out);
-        if (val != nullptr) Append(val, &out);
+        *p++ = static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0));
+        if (key != nullptr) std::memcpy(p, key, lengths[2 * i]);
+        p += lengths[2 * i];
+        if (val != nullptr) std::memcpy(p, val, lengths[2 * i + 1]);
+        p += lengths[2 * i + 1];
     }
     return out;
 }
