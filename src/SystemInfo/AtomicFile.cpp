@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -513,11 +514,17 @@ std::vector<std::string> TempNamesIn(int dirFd, bool rewind) {
 
 }  // namespace
 
-int RemoveWriterLeftovers(const std::string& realPath) {
+int RemoveWriterLeftovers(const std::string& realPath, std::vector<std::string>* scanned) {
     if (g_dryRun.load()) return 0;
     FolderOf folder;
     if (!OpenFolderOf(realPath, &folder)) return 0;
     UniqueFd dirFd(folder.fd);
+    if (scanned != nullptr) {
+        // The folder the file finally lies in, its links followed.
+        const std::string dir = folder.shown.substr(0, folder.shown.find_last_of('/') + 1);
+        if (std::find(scanned->begin(), scanned->end(), dir) != scanned->end()) return 0;
+        scanned->push_back(dir);
+    }
     // A folder without such a name (the usual case) needs no lock: nothing
     // would be removed. One with some is read again under the lock, where no
     // writer of this folder is between creating and renaming a temporary

@@ -2,6 +2,8 @@
 // backup path and copy used after edits.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "BoardRoot.h"
@@ -90,6 +92,7 @@ std::string BackupPath(const char* path, int kind) {
 }
 
 void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
+    std::vector<std::string> scanned;  // folders read for leftovers
     for (const Step& step : kSteps) {
         std::string file, backup;
         if (step.fixedPath != nullptr) {
@@ -108,8 +111,9 @@ void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
         }
 
         // A cut writer's temporary files go before anything is checked.
-        files::RemoveWriterLeftovers(files::BoardFile(file.c_str()));
-        if (backup != file) files::RemoveWriterLeftovers(files::BoardFile(backup.c_str()));
+        files::RemoveWriterLeftovers(files::BoardFile(file.c_str()), &scanned);
+        if (backup != file)
+            files::RemoveWriterLeftovers(files::BoardFile(backup.c_str()), &scanned);
 
         // Only what was read whole is judged: a file or backup that could not
         // be read may be whole, and nothing is copied over it.

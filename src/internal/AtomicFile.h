@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace files {
 
@@ -94,8 +95,10 @@ bool IsAnyWriterTempName(const std::string& name);
 
 // Removes the writer's temporary files left by a cut or a killed writer in
 // the folder of realPath (regular files named as the writer names them,
-// nothing else), under the folder's lock; how many.
-int RemoveWriterLeftovers(const std::string& realPath);
+// nothing else), under the folder's lock; how many. With scanned, a folder
+// already in it is not read again (one scan per folder in a pass over
+// several files), and one read is added to it.
+int RemoveWriterLeftovers(const std::string& realPath, std::vector<std::string>* scanned = nullptr);
 
 // "cannot open PATH: larger than N bytes": every read of a configuration or
 // side file refuses a file over kMaxConfigFileSize with these words, from

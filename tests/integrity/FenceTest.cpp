@@ -192,6 +192,26 @@ TEST_P(FenceTest, StartUpCheckRemovesTheWritersLeftovers) {
     EXPECT_TRUE(fs::is_directory(board.Path("/config/panel/.C.ini.tmp-folder")));
 }
 
+// Each folder is scanned once, and it is the folder a file finally lies in:
+// board.ini, a link beside sys.ini into another folder, has that folder
+// scanned too.
+TEST_P(FenceTest, StartUpCheckScansTheFolderALinkLeadsTo) {
+    integritytest::WriteSignedSet(board);
+    board.Write("/config/boards/b.ini", Signed("[board]\nname = B\n"));
+    fs::remove(board.Path("/config/board.ini"));
+    fs::create_symlink("boards/b.ini", board.Path("/config/board.ini"));
+    const std::vector<const char*> leftovers = {"/config/.sys.ini.tmp-q1w2e3",
+                                                "/config/boards/.b.ini.tmp-Ab12Cd"};
+    for (const char* p : leftovers) board.Write(p, "half a file");
+    si->m_pSysIni = ini::Load("/config/sys.ini");
+    si->m_pModelIni = ini::Load("/config/model/m.ini");
+    testing::internal::CaptureStdout();
+    integrity::CheckIniSet(*si, nullptr);
+    testing::internal::GetCapturedStdout();
+    for (const char* p : leftovers) EXPECT_FALSE(board.Exists(p)) << p;
+    EXPECT_TRUE(fs::is_symlink(board.Path("/config/board.ini")));
+}
+
 // A root folder removed and made again at its path (a board set up anew):
 // reads, writes and the leftover scan all reach the new folder, whichever
 // of them comes first after the change.
