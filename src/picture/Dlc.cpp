@@ -97,13 +97,27 @@ static_assert(sizeof kTuning / sizeof kTuning[0] + 3 == 50, "fifty tuning values
 
 std::string Key(int set, const char* name) { return "DLC_" + std::to_string(set) + ":" + name; }
 
-int Value(const dictionary* d, int set, const char* name, int def) {
-    return ini::GetInt(d, Key(set, (std::string("g_DlcParameters.") + name).c_str()).c_str(), def);
-}
+// The tuning keys of one set, "DLC_<n>:g_DlcParameters.<name>", made in one
+// buffer: its start stays and each name replaces the last.
+class TuningKey {
+public:
+    explicit TuningKey(int set) : key_(Key(set, "g_DlcParameters.")), start_(key_.size()) {}
+    const char* Of(const char* name) {
+        key_.resize(start_);
+        key_ += name;
+        return key_.c_str();
+    }
+
+private:
+    std::string key_;
+    size_t start_;
+};
 
 void ReadTuning(const dictionary* d, int set, VAPI_XC_DLC_init* r) {
+    TuningKey key(set);
+    auto Value = [&](const char* name, int def) { return ini::GetInt(d, key.Of(name), def); };
     for (const Tuning& t : kTuning) {
-        const int v = Value(d, set, t.name, t.def);
+        const int v = Value(t.name, t.def);
         ini::NoteWidth(t.width);
         char* p = reinterpret_cast<char*>(r) + t.offset;
         if (t.width == 1) {
@@ -114,9 +128,9 @@ void ReadTuning(const dictionary* d, int set, VAPI_XC_DLC_init* r) {
         }
     }
     // Only the lowest bit of each flag value counts.
-    r->bCGCCGainCtrl = static_cast<U8>(Value(d, set, "bCGCCGainCtrl", 0) & 1);
-    r->bEnableBLE = static_cast<U8>(Value(d, set, "bEnableBLE", 0) & 1);
-    r->bEnableWLE = static_cast<U8>(Value(d, set, "bEnableWLE", 0) & 1);
+    r->bCGCCGainCtrl = static_cast<U8>(Value("bCGCCGainCtrl", 0) & 1);
+    r->bEnableBLE = static_cast<U8>(Value("bEnableBLE", 0) & 1);
+    r->bEnableWLE = static_cast<U8>(Value("bEnableWLE", 0) & 1);
 }
 
 }  // namespace
