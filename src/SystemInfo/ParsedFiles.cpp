@@ -17,7 +17,13 @@ namespace {
 // A dictionary's slots as text: per slot a byte saying which of key and
 // value it holds, then those strings with their NULs. Measured first and
 // copied once: a load keeps this for every file of the set.
-std::string Contents(const dictionary* d) {
+// The bytes, not cleared first: every one is written.
+struct Snapshot {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
+
+Snapshot Contents(const dictionary* d) {
     const size_t slots = d->size > 0 ? static_cast<size_t>(d->size) : 0;
     std::vector<size_t> lengths(2 * slots);
     size_t total = slots;
@@ -28,8 +34,8 @@ std::string Contents(const dictionary* d) {
             total += lengths[2 * i + j];
         }
     }
-    std::string out(total, '\0');
-    char* p = &out[0];
+    Snapshot out{std::unique_ptr<char[]>(new char[total > 0 ? total : 1]), total};
+    char* p = out.data.get();
     for (size_t i = 0; i < slots; ++i) {
         const char* key = d->key[i];
         const char* val = d->val[i];
@@ -43,9 +49,9 @@ std::string Contents(const dictionary* d) {
 }
 
 // Whether d holds what Contents gave, without building it again.
-bool SameContents(const dictionary* d, const std::string& contents) {
-    const char* p = contents.data();
-    const char* end = p + contents.size();
+bool SameContents(const dictionary* d, const Snapshot& contents) {
+    const char* p = contents.data.get();
+    const char* end = p + contents.size;
     for (ssize_t i = 0; i < d->size; ++i) {
         const char* key = d->key[i];
         const char* val = d->val[i];
@@ -71,7 +77,7 @@ struct Kept {
     int n;
     ssize_t slots;
     std::vector<unsigned> hashes;
-    std::string contents;
+    Snapshot contents;
     std::vector<int> lines;
 };
 
