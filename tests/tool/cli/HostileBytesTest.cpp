@@ -77,7 +77,9 @@ TEST_F(ToolTest, BytesThatAreNotUtf8KeepEveryDocumentValidAndWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
         SplitCommandResult r = Tool(c.args);
-        if (c.status >= 0) EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status >= 0) {
+            EXPECT_EQ(r.status, c.status) << r.err;
+        }
         EXPECT_LT(r.status, 128) << "ended by a signal";
         // The parser refuses text that is not UTF-8, so a document that
         // parses is valid.
@@ -85,13 +87,15 @@ TEST_F(ToolTest, BytesThatAreNotUtf8KeepEveryDocumentValidAndWhole) {
         ASSERT_FALSE(doc.is_discarded()) << r.out.substr(0, 200);
         std::set<std::string> found;
         CollectBytes(doc, &found);
-        for (const std::string& b : c.bytes)
+        for (const std::string& b : c.bytes) {
             EXPECT_EQ(found.count(b), 1u)
                 << "no _bytes sibling gives back "
                 << json(b).dump(-1, ' ', false, json::error_handler_t::replace);
-        if (c.bytes.count(name) != 0)
+        }
+        if (c.bytes.count(name) != 0) {
             EXPECT_NE(r.out.find("PNL_caf\xef\xbf\xbd\xef\xbf\xbd"), std::string::npos)
                 << "each bad byte becomes U+FFFD";
+        }
     }
     // The text listing prints the name's bytes as they are.
     SplitCommandResult text = Tool({"run", "--root", Root()});

@@ -236,8 +236,9 @@ TEST_F(ToolTest, HostileFilesEndEveryReadOnlyCommandNormally) {
             EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 2000);
             EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err.substr(0, 2000);
             // get of a key the file lacks says so by its status alone.
-            if (r.status != 0 && args[0] != "get")
+            if (r.status != 0 && args[0] != "get") {
                 EXPECT_FALSE(r.out.empty() && r.err.empty()) << "no word said";
+            }
             const bool json = shown.find("--json") != std::string::npos ||
                               shown.find("--records") != std::string::npos;
             if (json) {

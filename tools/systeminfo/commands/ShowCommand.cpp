@@ -106,7 +106,7 @@ int GetMain(Session& session, std::vector<std::string>& commandLine) {
     // The process ends next: its end gives the memory back at once, where
     // freeing a large file's entries one by one took a fifth of the command.
     // Held here, the dictionary stays reachable for leak checkers.
-    static dictionary* left = nullptr;
+    [[maybe_unused]] static dictionary* left = nullptr;
     left = d;
     return value != nullptr ? kOk : kCheckFailed;
 }
