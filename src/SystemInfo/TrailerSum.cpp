@@ -12,6 +12,14 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
+#if defined(CPU_FEATURE_ACTIVE)
+#define SYSTEMINFO_GLIBC_CPU_FEATURES 1
+#else
+#define SYSTEMINFO_GLIBC_CPU_FEATURES 0
+#endif
 #endif
 
 namespace trailer {
@@ -146,8 +154,15 @@ __attribute__((target("avx2"))) size_t AddBlocksAvx2(unsigned* value, const unsi
     return i;
 }
 
+// glibc's own record of the CPU where it has one: libgcc's would add a
+// constructor (cpuid, each a trap under a hypervisor) to every program that
+// carries a static libgcc, used or not.
 bool HasAvx2() {
+#if SYSTEMINFO_GLIBC_CPU_FEATURES
+    static const bool has = CPU_FEATURE_ACTIVE(AVX2);
+#else
     static const bool has = __builtin_cpu_supports("avx2");
+#endif
     return has;
 }
 #endif

@@ -103,7 +103,7 @@ TEST_F(ShowCommandTest, FileArgumentsAreBoardPathsOfTheTree) {
 
     board.Write("/outside/config/y.ini", "[s]\nk = 1\n");
     board.Write("/x.ini", "[s]\nk = 1\n");
-    for (const std::string& given : {"/../x.ini", "../../x.ini", "/config/../../x.ini"}) {
+    for (const std::string given : {"/../x.ini", "../../x.ini", "/config/../../x.ini"}) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"show", "--root", board.Path("/outside"), given},
               {"get", "--root", board.Path("/outside"), given, "s:k"},
