@@ -808,13 +808,19 @@ bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why
         if (why != nullptr) *why = std::strerror(errno);
         return false;
     }
-    return ReadOpen(
+    return ReadWhole(fd, bytes, why) == 0;
+}
+
+int ReadWhole(int fd, std::string* bytes, std::string* why) {
+    int err = 0;
+    ReadOpen(
         fd,
         [&](size_t size) {
             bytes->resize(size);
             return &(*bytes)[0];
         },
-        [&](size_t have) { bytes->resize(have); }, why);
+        [&](size_t have) { bytes->resize(have); }, why, &err);
+    return err;
 }
 
 Reading ReadFile(const std::string& realPath, bool withOccurrences, std::string* why) {

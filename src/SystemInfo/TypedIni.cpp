@@ -240,52 +240,41 @@ VAPI_BOOL iniparser_getU8array(dictionary* dict, const char* key, U16 size, U8* 
         return 0;
     }
 
-    // Bytes past the last value written are zero however the call ends,
-    // a fatal end included: they are cleared before anything can fail.
-    U16 index = 0;
-    bool cleared = false;
-    auto clearRest = [&] {
-        if (!cleared) std::memset(out + index, 0, size - index);
-        cleared = true;
-    };
     while (*p == ' ') ++p;
     if (*p != '{') {
-        clearRest();
+        std::memset(out, 0, size);
         std::puts("ERROR: Wrong volumn curve table in ini file :: 1 ");
         systeminfo::FatalError(kU8ArraySig, 1522);
     }
     ++p;
     while (*p == ' ') ++p;
 
-    for (;;) {
-        // Most items are up to three decimal digits right before ',' or '}'.
-        if (IsDigit(*p)) {
-            const char* q = p;
-            unsigned value = static_cast<unsigned>(*q++ - '0');
-            if (IsDigit(*q)) value = value * 10 + static_cast<unsigned>(*q++ - '0');
-            if (IsDigit(*q)) value = value * 10 + static_cast<unsigned>(*q++ - '0');
-            if (*q == ',' || *q == '}') {
-                if (value > 255 || index >= size) {
-                    clearRest();
-                    systeminfo::FatalError(kU8ArraySig, 1618);
-                }
-                out[index++] = static_cast<U8>(value);
-                // Branches, not arithmetic, on the separator: the next load's
-                // address is then known before this byte arrives.
-                if (*q == '}') {
-                    clearRest();
-                    return 1;
-                }
-                p = q + 1;
-                while (*p == ' ') ++p;
-                continue;
-            }
-        }
-        if (*p == '}') {
-            clearRest();
+    // Most items are up to three decimal digits right before ',' or '}':
+    // read here, the output not cleared first. Anything else, a fault
+    // included, is left to the reading below.
+    U16 index = 0;
+    while (IsDigit(*p)) {
+        const char* q = p;
+        unsigned value = static_cast<unsigned>(*q++ - '0');
+        if (IsDigit(*q)) value = value * 10 + static_cast<unsigned>(*q++ - '0');
+        if (IsDigit(*q)) value = value * 10 + static_cast<unsigned>(*q++ - '0');
+        if ((*q != ',' && *q != '}') || value > 255 || index >= size) break;
+        out[index++] = static_cast<U8>(value);
+        // Branches, not arithmetic, on the separator: the next load's
+        // address is then known before this byte arrives.
+        if (*q == '}') {
+            std::memset(out + index, 0, size - index);
             return 1;
         }
-        clearRest();
+        p = q + 1;
+        while (*p == ' ') ++p;
+    }
+    // Bytes past the last value written are zero however the call ends, a
+    // fatal end included.
+    std::memset(out + index, 0, size - index);
+
+    for (;;) {
+        if (*p == '}') return 1;
         if (*p == '\0') {
             std::puts("ERROR: Wrong volumn curve table in ini file :: 5");
             systeminfo::FatalError(kU8ArraySig, 1635);

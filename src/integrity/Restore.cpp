@@ -6,8 +6,6 @@
 // ENOMEM, ...) may be whole and newer than its backup: nothing is copied
 // over it.
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,35 +21,6 @@
 
 namespace integrity {
 namespace {
-
-// Reads the file open on fd whole; closes fd. 0, or the errno of what failed.
-// Whole is the size fstat gives, as the loads read it: files are replaced
-// by rename, never grown in place, and no read is spent to find the end.
-int ReadWhole(int fd, std::string* bytes) {
-    struct stat st;
-    int err = 0;
-    if (fstat(fd, &st) != 0)
-        err = errno;
-    else if (!S_ISREG(st.st_mode))
-        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else if (static_cast<unsigned long long>(st.st_size) > files::kMaxConfigFileSize)
-        err = EFBIG;
-    if (err == 0) {
-        const size_t size = static_cast<size_t>(st.st_size);
-        bytes->resize(size);
-        size_t have = 0;
-        while (have < size) {
-            const ssize_t got = read(fd, &(*bytes)[have], size - have);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) err = errno;
-            if (got <= 0) break;
-            have += static_cast<size_t>(got);
-        }
-        bytes->resize(have);
-    }
-    close(fd);
-    return err;
-}
 
 bool Parses(const std::string& bytes, int* err) {
     ini::Reading r = ini::Parse(bytes.data(), bytes.size(), false);
@@ -72,7 +41,7 @@ Evidence Examine(const char* path, bool withTrailer, const Evidence* sameAs) {
         e.state = e.error == ENOENT ? Evidence::kMissing : Evidence::kUnreadable;
         return e;
     }
-    e.error = ReadWhole(fd, &e.bytes);
+    e.error = ini::ReadWhole(fd, &e.bytes);
     // Over the cap: refused from its size, in the loads' words.
     if (e.error == EFBIG)
         std::fprintf(stderr, "iniparser: %s\n", files::TooLargeReason(e.real).c_str());

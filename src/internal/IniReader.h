@@ -74,6 +74,11 @@ Found LookUpInFile(const std::string& realPath, const char* key, std::string* va
 // opened, is not a regular file or cannot be read.
 bool ReadBytes(const std::string& realPath, std::string* bytes, std::string* why);
 
+// Reads the regular file open on fd whole, as the loads read it (the size
+// fstat gives); closes fd. 0, or the errno of what failed: EISDIR or EINVAL
+// for what is not a regular file, EFBIG past the size cap.
+int ReadWhole(int fd, std::string* bytes, std::string* why = nullptr);
+
 // Reads and parses a file (a real path); the reasons it does not load are
 // in problems, or in *why when it could not be read.
 Reading ReadFile(const std::string& realPath, bool withOccurrences, std::string* why);

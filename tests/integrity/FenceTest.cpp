@@ -76,6 +76,14 @@ protected:
         fs::remove_all(outside);
         SetBoardWalkOnlyForTest(false);
     }
+    // The start-up check of the signed set, its log dropped.
+    void CheckSet() {
+        si->m_pSysIni = ini::Load("/config/sys.ini");
+        si->m_pModelIni = ini::Load("/config/model/m.ini");
+        testing::internal::CaptureStdout();
+        integrity::CheckIniSet(*si, nullptr);
+        testing::internal::GetCapturedStdout();
+    }
     BoardTree board;
     std::string outside;
     SystemInfo* si = nullptr;
@@ -182,11 +190,7 @@ TEST_P(FenceTest, StartUpCheckRemovesTheWritersLeftovers) {
     for (const char* p : leftovers) board.Write(p, "half a file");
     for (const char* p : kept) board.Write(p, "mine");
     board.MakeDir("/config/panel/.C.ini.tmp-folder");
-    si->m_pSysIni = ini::Load("/config/sys.ini");
-    si->m_pModelIni = ini::Load("/config/model/m.ini");
-    testing::internal::CaptureStdout();
-    integrity::CheckIniSet(*si, nullptr);
-    testing::internal::GetCapturedStdout();
+    CheckSet();
     for (const char* p : leftovers) EXPECT_FALSE(board.Exists(p)) << p;
     for (const char* p : kept) EXPECT_EQ(board.Read(p), "mine") << p;
     EXPECT_TRUE(fs::is_directory(board.Path("/config/panel/.C.ini.tmp-folder")));
@@ -203,11 +207,7 @@ TEST_P(FenceTest, StartUpCheckScansTheFolderALinkLeadsTo) {
     const std::vector<const char*> leftovers = {"/config/.sys.ini.tmp-q1w2e3",
                                                 "/config/boards/.b.ini.tmp-Ab12Cd"};
     for (const char* p : leftovers) board.Write(p, "half a file");
-    si->m_pSysIni = ini::Load("/config/sys.ini");
-    si->m_pModelIni = ini::Load("/config/model/m.ini");
-    testing::internal::CaptureStdout();
-    integrity::CheckIniSet(*si, nullptr);
-    testing::internal::GetCapturedStdout();
+    CheckSet();
     for (const char* p : leftovers) EXPECT_FALSE(board.Exists(p)) << p;
     EXPECT_TRUE(fs::is_symlink(board.Path("/config/board.ini")));
 }
