@@ -53,19 +53,24 @@ void SetWatcher(Watcher* watcher) { g_watcher.store(watcher, std::memory_order_r
 
 Watcher* CurrentWatcher() { return g_watcher.load(std::memory_order_acquire); }
 
-size_t LowerLookupKey(const char* key, char* lower) {
+namespace {
+
+// What tolower gives, read from glibc's own table where there is one.
+struct ToLower {
 #if defined(__GLIBC__)
-    const int32_t* toLower = *__ctype_tolower_loc();  // what glibc's tolower reads
-#endif
-    size_t len = 0;
-    for (; key[len] != '\0' && len < kLookupKeyMax; ++len) {
-        const int c = static_cast<int>(key[len]);
-#if defined(__GLIBC__)
-        lower[len] = static_cast<char>(toLower[c]);
+    const int32_t* table = *__ctype_tolower_loc();
+    char operator()(char c) const { return static_cast<char>(table[static_cast<int>(c)]); }
 #else
-        lower[len] = static_cast<char>(std::tolower(c));
+    char operator()(char c) const { return static_cast<char>(std::tolower(c)); }
 #endif
-    }
+};
+
+}  // namespace
+
+size_t LowerLookupKey(const char* key, char* lower) {
+    const ToLower toLower;
+    size_t len = 0;
+    for (; key[len] != '\0' && len < kLookupKeyMax; ++len) lower[len] = toLower(key[len]);
     lower[len] = '\0';
     return len;
 }
@@ -84,10 +89,12 @@ thread_local ScopedIndex* t_indexes = nullptr;
 // at a time where the machine allows, and only a slot with the same hash is
 // looked at further. The dictionary itself is read each time: nothing is
 // kept that a change or a free could leave stale, but for the indexes of
-// the steps that vouch for their dictionary (ScopedIndex).
-const char* Find(const dictionary* d, const char* key) {
-    char lower[kLookupKeyMax + 1];
-    const size_t len = LowerLookupKey(key, lower);
+// the steps that vouch for their dictionary (ScopedIndex) and the recent
+// hits below, which are checked against the dictionary on every use.
+// Gives the slot of the key (lower-cased into lower, len characters).
+constexpr size_t kNoSlot = static_cast<size_t>(-1);
+
+size_t FindSlot(const dictionary* d, const char* lower, size_t len) {
     const size_t size = d->size > 0 ? static_cast<size_t>(d->size) : 0;
     auto match = [&](size_t i) {
         return d->key[i] != nullptr && d->key[i][0] == lower[0] &&
@@ -107,15 +114,15 @@ const char* Find(const dictionary* d, const char* key) {
             ++seen;
             size_t j = 0;
             while (j < len && k[j] == lower[j]) ++j;
-            if (j == len && k[len] == '\0') return d->val[i];
+            if (j == len && k[len] == '\0') return i;
         }
-        return nullptr;
+        return kNoSlot;
     }
     unsigned mixed = 0;
     for (size_t i = 0; i < len; ++i) mixed = Mix(mixed, lower[i]);
     const unsigned hash = Finish(mixed);  // dictionary_hash(lower)
     for (const ScopedIndex* index = t_indexes; index != nullptr; index = index->Next())
-        if (index->Dict() == d) return index->Find(lower, hash);
+        if (index->Dict() == d) return index->FindSlot(lower, hash);
     const unsigned* hashes = d->hash;
     size_t i = 0;
 #if defined(__SSE2__)
@@ -129,13 +136,55 @@ const char* Find(const dictionary* d, const char* key) {
         unsigned same = same4(i) | same4(i + 4) << 4 | same4(i + 8) << 8 | same4(i + 12) << 12;
         for (; same != 0; same &= same - 1) {  // lowest slot first, as the library
             const size_t slot = i + static_cast<size_t>(__builtin_ctz(same));
-            if (match(slot)) return d->val[slot];
+            if (match(slot)) return slot;
         }
     }
 #endif
     for (; i < size; ++i)
-        if (hashes[i] == hash && match(i)) return d->val[i];
-    return nullptr;
+        if (hashes[i] == hash && match(i)) return i;
+    return kNoSlot;
+}
+
+// Callers ask for the same keys again and again, most with the same literal:
+// the slot of each recent hit on this thread is kept by the asking key's
+// address. It is believed only when that slot's key, read now, is the asked
+// key lower-cased and cut as a lookup cuts it. A dictionary holds each key
+// once, so that slot is the one the walk would find; a freed dictionary, a
+// changed one or a reused key buffer fails the comparison and is walked.
+struct RecentHit {
+    const char* key;
+    const dictionary* dict;
+    size_t slot;
+};
+constexpr size_t kRecentHits = 16;
+thread_local RecentHit t_recent[kRecentHits];
+
+RecentHit& RecentFor(const char* key) {
+    const auto at = reinterpret_cast<uintptr_t>(key);
+    return t_recent[((at >> 3) ^ (at >> 9)) % kRecentHits];
+}
+
+bool SlotHoldsKey(const dictionary* d, size_t slot, const char* key) {
+    if (d->size <= 0 || slot >= static_cast<size_t>(d->size)) return false;
+    const char* k = d->key[slot];
+    if (k == nullptr) return false;
+    const ToLower toLower;
+    for (size_t j = 0;; ++j) {
+        if (key[j] == '\0' || j == kLookupKeyMax) return k[j] == '\0';
+        if (k[j] != toLower(key[j])) return false;
+    }
+}
+
+const char* Find(const dictionary* d, const char* key) {
+    RecentHit& recent = RecentFor(key);
+    if (recent.key == key && recent.dict == d && SlotHoldsKey(d, recent.slot, key))
+        return d->val[recent.slot];
+    char lower[kLookupKeyMax + 1];
+    const size_t len = LowerLookupKey(key, lower);
+    const size_t slot = FindSlot(d, lower, len);
+    if (slot == kNoSlot) return nullptr;
+    recent = RecentHit{key, d, slot};
+    return d->val[slot];
 }
 
 }  // namespace
@@ -167,13 +216,12 @@ ScopedIndex::~ScopedIndex() {
     t_indexes = next_;
 }
 
-const char* ScopedIndex::Find(const char* lower, unsigned hash) const {
+size_t ScopedIndex::FindSlot(const char* lower, unsigned hash) const {
     for (size_t at = hash & mask_; table_[at] != 0; at = (at + 1) & mask_) {
         const size_t slot = static_cast<size_t>(table_[at] - 1);
-        if (dict_->hash[slot] == hash && std::strcmp(lower, dict_->key[slot]) == 0)
-            return dict_->val[slot];
+        if (dict_->hash[slot] == hash && std::strcmp(lower, dict_->key[slot]) == 0) return slot;
     }
-    return nullptr;
+    return static_cast<size_t>(-1);
 }
 
 // A section entry is stored with a null value; a missing key gives null.

@@ -71,9 +71,9 @@ public:
     ScopedIndex(const ScopedIndex&) = delete;
     ScopedIndex& operator=(const ScopedIndex&) = delete;
 
-    // The value of the key (lower-cased, its dictionary hash given); null
-    // when missing or a section.
-    const char* Find(const char* lower, unsigned hash) const;
+    // The slot of the key (lower-cased, its dictionary hash given), or
+    // size_t(-1) when missing.
+    size_t FindSlot(const char* lower, unsigned hash) const;
     const dictionary* Dict() const { return dict_; }
     const ScopedIndex* Next() const { return next_; }
 

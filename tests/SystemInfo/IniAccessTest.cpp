@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "BoardTree.h"
@@ -95,6 +96,56 @@ TEST_F(IniAccessTest, IndexedLookupsFindWhatTheSlotsHold) {
     }
     iniparser_set(big, "s3:k7", "again");
     EXPECT_STREQ(ini::GetString(big, "s3:k7", nullptr), "again");
+    iniparser_freedict(big);
+}
+
+// A key asked again with the same pointer sees what the dictionary holds
+// now: a new value, an unset, its slot taken by another key, the buffer
+// rewritten with another key, another dictionary, the 1024-character cut.
+// The small dictionary is walked slot by slot, the large one by hashes.
+TEST_F(IniAccessTest, RepeatedLookupsSeeWhatTheDictionaryHoldsNow) {
+    dictionary* big = dictionary_new(0);
+    ASSERT_NE(big, nullptr);
+    for (int k = 0; k < 100; ++k)
+        iniparser_set(big, ("s:k" + std::to_string(k)).c_str(), std::to_string(k).c_str());
+    for (dictionary* dict : {d, big}) {
+        SCOPED_TRACE(dict == d ? "few entries" : "hashed");
+        char key[2048] = "TUNER:Num";
+        iniparser_set(dict, "tuner:num", "1");
+        EXPECT_STREQ(ini::GetString(dict, key, nullptr), "1");
+        EXPECT_STREQ(ini::GetString(dict, key, nullptr), "1");
+        iniparser_set(dict, "tuner:num", "2");
+        EXPECT_STREQ(ini::GetString(dict, key, nullptr), "2");
+        // The freed slot goes to the next key set.
+        iniparser_unset(dict, "tuner:num");
+        EXPECT_EQ(ini::GetString(dict, key, nullptr), nullptr);
+        const char* nun = dict == d ? "3" : "4";
+        iniparser_set(dict, "tuner:nun", nun);
+        EXPECT_EQ(ini::GetString(dict, key, nullptr), nullptr);
+        std::strcpy(key, "tuner:NUN");
+        EXPECT_STREQ(ini::GetString(dict, key, nullptr), nun);
+        // The other dictionary: none yet on the first round, "3" on the second.
+        EXPECT_STREQ(ini::GetString(dict == d ? big : d, key, nullptr), dict == d ? nullptr : "3");
+        std::strcpy(key, "tuner:nu");
+        EXPECT_EQ(ini::GetString(dict, key, nullptr), nullptr);
+        // Past 1024 characters a key is cut, found or not the same each time.
+        const std::string stored = "tuner:" + std::string(1018, 'x');
+        iniparser_set(dict, stored.c_str(), "long");
+        std::memset(key, 'X', 2047);
+        std::memcpy(key, "TUNER:", 6);
+        for (int round = 0; round < 2; ++round)
+            EXPECT_STREQ(ini::GetString(dict, key, nullptr), "long");
+        key[1023] = 'y';
+        EXPECT_EQ(ini::GetString(dict, key, nullptr), nullptr);
+        key[1023] = 'X';
+        EXPECT_STREQ(ini::GetString(dict, key, nullptr), "long");
+        key[1024] = 'y';
+        EXPECT_STREQ(ini::GetString(dict, key, nullptr), "long");
+        key[1024] = '\0';
+        EXPECT_STREQ(ini::GetString(dict, key, nullptr), "long");
+        key[1023] = '\0';
+        EXPECT_EQ(ini::GetString(dict, key, nullptr), nullptr);
+    }
     iniparser_freedict(big);
 }
 
