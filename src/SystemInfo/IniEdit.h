@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "IniSet.h"
+
 namespace ini {
 
 // text with the value on the key's line (the key's last occurrence, the one
@@ -19,11 +21,5 @@ bool ReplaceValue(const std::string& text, const char* key, const char* value, s
 // data.
 bool LoadsAsEdited(const std::string& text, const std::string& edited, const char* key,
                    const char* value);
-
-// IniSetStr's edit of the file at a board path, saying each failure on
-// stdout as IniSetStr does. With sign, the file leaves with a valid trailer
-// (one it lacked is added) in the same replacement; without, only a file
-// that had one keeps it fresh.
-bool SetInFile(const char* path, const char* key, const char* value, bool sign);
 
 }  // namespace ini

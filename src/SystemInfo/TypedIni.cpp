@@ -140,7 +140,8 @@ VAPI_BOOL SystemInfo::IniGetStr(const char* key, VAPI_U16 capacity, char* out) {
 
 namespace ini {
 
-bool SetInFile(const char* path, const char* key, const char* value, bool sign) {
+bool SetInFile(const char* path, const char* key, const char* value, bool sign,
+               const std::string* expected) {
     const std::string realPath = files::BoardFile(path);
     // Read, edited and replaced under the writer's lock: an edit running
     // beside this one cannot be lost between the read and the replacement.
@@ -156,9 +157,16 @@ bool SetInFile(const char* path, const char* key, const char* value, bool sign) 
                 return false;
             }
             const bool has = ini::Has(before.dict, key);
+            const bool asExpected =
+                expected == nullptr || (has && ini::GetString(before.dict, key, "") == *expected);
             iniparser_freedict(before.dict);
             if (!has) {
                 std::puts("ERROR: The key is empty.");
+                return false;
+            }
+            if (!asExpected) {
+                std::printf("ERROR: The value is not set: %s of %s changed since it was read.\n",
+                            key, realPath.c_str());
                 return false;
             }
             // Only the value on the key's line changes. A file that carried a

@@ -110,4 +110,40 @@ TEST(IniEditTest, IniSetStrKeepsTheFileText) {
     EXPECT_EQ(board.Read("/config/model/m.ini"), after);
 }
 
+// An edit made on a value as it was read: written while the file still holds
+// that text for the key, refused, the file untouched, once someone changed it.
+TEST(IniEditTest, AnExpectedValueIsWrittenOnlyOverItself) {
+    testsupport::BoardTree board;
+    const std::string body = "[s]\na = 1 ; one\nb = \"x y\"\n";
+    board.Write("/config/e.ini", body);
+    struct Case {
+        const char* key;
+        std::string expected;
+        bool written;
+    } cases[] = {
+        {"S:A", "2", false},
+        {"s:b", "x", false},
+        {"s:b", "x y", true},
+        {"s:a", "1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " expected " + c.expected);
+        const std::string before = board.Read("/config/e.ini");
+        testing::internal::CaptureStdout();
+        const bool written = ini::SetInFile("/config/e.ini", c.key, "9", false, &c.expected);
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(written, c.written);
+        if (c.written) {
+            EXPECT_EQ(said, "");
+            dictionary* d = ini::Load("/config/e.ini");
+            EXPECT_STREQ(ini::GetString(d, c.key, nullptr), "9");
+            iniparser_freedict(d);
+        } else {
+            EXPECT_EQ(board.Read("/config/e.ini"), before);
+            EXPECT_NE(said.find("changed since it was read"), std::string::npos) << said;
+        }
+    }
+    EXPECT_EQ(board.Read("/config/e.ini"), "[s]\na = 9 ; one\nb = \"9\"\n");
+}
+
 }  // namespace

@@ -344,12 +344,16 @@ public:
                 return 409;
             }
         }
+        // Each edit is written only over the text it was made on: a change to
+        // its key since the check above is kept, and the edit stays pending.
         Json saved = Json::array();
         std::vector<serve::Edit> left;
         for (const serve::Edit& e : copy_->Pending()) {
-            const bool ok = serve::EditIn(copy_->Root(), e.file, e.key, e.value);
+            const bool ok = serve::EditIn(copy_->Root(), e.file, e.key, e.value, e.base);
             saved.push_back(
                 Json{{"file", e.file}, {"key", e.key}, {"value", e.value}, {"written", ok}});
+            if (!ok && e.base && serve::ValueIn(copy_->Root(), e.file, e.key) != e.base)
+                saved.back()["changed_on_disk"] = true;
             if (!ok) left.push_back(e);
         }
         copy_->Pending() = left;

@@ -15,7 +15,7 @@
 
 #include "IniAccess.h"
 #include "IniReader.h"
-#include "SystemInfo.h"
+#include "IniSet.h"
 #include "serve/TreeLock.h"
 
 namespace fs = std::filesystem;
@@ -231,11 +231,11 @@ bool WorkingCopy::Take(const std::string& file, TakeResult* result, std::string*
 }
 
 bool EditIn(const std::string& root, const std::string& file, const std::string& key,
-            const std::string& value) {
+            const std::string& value, const std::optional<std::string>& expected) {
     // The library takes its board root from SYSTEMINFO_ROOT.
     setenv("SYSTEMINFO_ROOT", root.c_str(), 1);
-    std::string p = file, k = key, v = value;
-    return SystemInfo::GetInstance()->IniSetStr(&p[0], &k[0], &v[0]) == 1;
+    return ini::SetInFile(file.c_str(), key.c_str(), value.c_str(), false,
+                          expected ? &*expected : nullptr);
 }
 
 std::optional<std::string> ValueIn(const std::string& root, const std::string& file,

@@ -85,9 +85,10 @@ private:
 };
 
 // The library's edit of a board path under root (text kept, trailer
-// refreshed, under the writer's lock).
+// refreshed, under the writer's lock); with expected, only while the key's
+// text there is still that, read under the same lock.
 bool EditIn(const std::string& root, const std::string& file, const std::string& key,
-            const std::string& value);
+            const std::string& value, const std::optional<std::string>& expected = std::nullopt);
 // A key's text in a file under root; none when the file does not load or
 // has no such key.
 std::optional<std::string> ValueIn(const std::string& root, const std::string& file,
