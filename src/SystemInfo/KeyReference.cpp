@@ -54,6 +54,7 @@ std::vector<Entry> Gather() {
     AddAudioVideoKeys(&out);
     AddModuleKeys(&out);
     AddQueryKeys(&out);
+    AddCustomerSectionKeys(&out);
     AddUsbUpdateKeys(&out);
     return out;
 }
@@ -176,6 +177,10 @@ const std::vector<Entry>& Reference() {
 }
 
 bool Matches(const Entry& e, const std::string& key) { return MatchFrom(e.key, 0, key, 0); }
+
+bool AnyName(const Entry& e) {
+    return e.key.find("<section>") != std::string::npos || e.key.find("<key>") != std::string::npos;
+}
 
 const Entry* Find(Role role, const std::string& key) {
     for (const Entry& e : Reference())

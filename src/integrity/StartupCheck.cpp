@@ -9,6 +9,7 @@
 #include "BoardRoot.h"
 #include "Fatal.h"
 #include "IniAccess.h"
+#include "KeyReference.h"
 #include "SystemInfo.h"
 #include "Trailer.h"
 #include "integrity/Integrity.h"
@@ -205,4 +206,15 @@ VAPI_BOOL SystemInfo::CheckIniCustomerSectionExist() {
     iniparser_freedict(model);
     iniparser_freedict(sys);
     return found;
+}
+
+void keyref::AddCustomerSectionKeys(std::vector<Entry>* out) {
+    out->push_back(Text(Role::kModel, "customer:<key>", Form::kText)
+                       .Sdk("CheckIniCustomerSectionExist", "its result, 1 for such a key")
+                       .Missing("none in the model INI: the result is 0")
+                       .When("the middleware asks whether the model has a customer section")
+                       .Note("any key whose first 8 characters are \"customer\" counts, the "
+                             "section [customer] itself included; its value is not read. The "
+                             "model INI is the one sys.ini's model:gModelName names, loaded "
+                             "afresh (missing: fatal at 4406)"));
 }

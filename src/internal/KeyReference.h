@@ -145,6 +145,7 @@ const std::vector<Entry>& Reference();
 
 // The entries of one step each, defined beside its lookups.
 void AddFileSetKeys(std::vector<Entry>* out);
+void AddCustomerSectionKeys(std::vector<Entry>* out);
 void AddSystemRecordKeys(std::vector<Entry>* out);
 void AddPanelKeys(std::vector<Entry>* out);
 void AddGammaKeys(std::vector<Entry>* out);
@@ -168,6 +169,9 @@ void AddUsbUpdateKeys(std::vector<Entry>* out);
 // case does not count, "<n>" matches a decimal number, "<name>" any text
 // without a colon.
 bool Matches(const Entry& e, const std::string& key);
+// Entries of keys of any name ("<section>:<key>", "customer:<key>"): not
+// keys of the start-up, and shown for a key only where no other entry is.
+bool AnyName(const Entry& e);
 // The entry for a key of a file role; null when the reference has none.
 const Entry* Find(Role role, const std::string& key);
 

@@ -22,9 +22,7 @@ std::map<std::string, keyref::Role> FileRoles(const std::vector<WatchedRead>& re
 
 const keyref::Entry* StartUpEntry(keyref::Role role, const std::string& key) {
     for (const keyref::Entry& e : keyref::Reference())
-        if (e.role == role && e.key.find("<section>") == std::string::npos &&
-            keyref::Matches(e, key))
-            return &e;
+        if (e.role == role && !keyref::AnyName(e) && keyref::Matches(e, key)) return &e;
     return nullptr;
 }
 

@@ -19,7 +19,7 @@ std::string RoleNames(const char* sep) {
     return names;
 }
 
-bool Wildcard(const keyref::Entry& e) { return e.key.find("<section>") != std::string::npos; }
+bool Wildcard(const keyref::Entry& e) { return keyref::AnyName(e); }
 
 // Whether the entry describes the key asked for: "section:key" as a step
 // spells it (patterns allowed), or a bare key name in any section.

@@ -203,7 +203,7 @@ std::string FromReference(keyref::Role role, const std::string& key, Severity* s
     size_t bestDistance = 0;
     for (const keyref::Entry& e : keyref::Reference()) {
         size_t d;
-        if (e.role != role || e.key.find("<section>") != std::string::npos) continue;
+        if (e.role != role || keyref::AnyName(e)) continue;
         if (!Near(folded, FoldedPattern(e.key), &d)) continue;
         if (best == nullptr || d < bestDistance) best = &e, bestDistance = d;
     }
