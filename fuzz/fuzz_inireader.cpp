@@ -66,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FUZZ_CHECK((plain.dict == nullptr) == (detailed.dict == nullptr));
     FUZZ_CHECK((plain.dict == nullptr) == !plain.problems.empty());
+    // A plain load stores key lines a few lines late: its problems and their
+    // order are still the detailed parse's.
+    FUZZ_CHECK(plain.problems.size() == detailed.problems.size());
+    for (size_t i = 0; i < plain.problems.size() && i < detailed.problems.size(); ++i) {
+        FUZZ_CHECK(plain.problems[i].line == detailed.problems[i].line);
+        FUZZ_CHECK(plain.problems[i].what == detailed.problems[i].what);
+        FUZZ_CHECK(plain.problems[i].text == detailed.problems[i].text);
+    }
     if (plain.dict != nullptr) {
         SameDictionary(plain.dict, detailed.dict);
         FUZZ_CHECK(plain.lines == detailed.lines);

@@ -108,6 +108,16 @@ public:
         for (; n > 0; --n, ++pending_)
             tail_ |= static_cast<uint64_t>(static_cast<unsigned char>(*p++)) << (8 * pending_);
     }
+    // One byte, kept in a register until its word is whole: a word read
+    // back from bytes just stored waits for the stores to drain.
+    void Byte(char c) {
+        ++length_;
+        tail_ |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * pending_);
+        if (++pending_ < 8) return;
+        acc_ = Round(acc_, tail_);
+        tail_ = 0;
+        pending_ = 0;
+    }
     uint32_t Value() const {
         uint64_t h = Round(acc_ ^ length_, tail_);
         h ^= h >> 33;
@@ -165,11 +175,11 @@ public:
         key_ = static_cast<char**>(std::calloc(room_, sizeof(char*)));
         val_ = static_cast<char**>(std::calloc(room_, sizeof(char*)));
         hash_ = static_cast<unsigned*>(std::calloc(room_, sizeof(unsigned)));
-        // The index only up to what stays in a cache: a larger one is
-        // faster grown as it fills, each key landing in a table still small.
+        // The index once for all the keys: its tags are a byte a place, so
+        // even 100,000 keys' stay in a core's cache.
         size_t places = 256;
-        while (places < 2 * expected + 1 && places < kIndexRoom) places *= 2;
-        index_.assign(places, Place{0, -1});
+        while (places < 2 * expected + 1) places *= 2;
+        if (!Places(places)) return false;
         meta_.reserve(expected);
         lines_.reserve(expected);
         return key_ != nullptr && val_ != nullptr && hash_ != nullptr;
@@ -180,7 +190,8 @@ public:
     // The key's place in the index is wanted soon: fetched while the value
     // is read.
     void Prefetch(uint32_t seeded) const {
-        __builtin_prefetch(&index_[seeded & (index_.size() - 1)]);
+        __builtin_prefetch(&tags_[seeded & mask_]);
+        __builtin_prefetch(&at_[seeded & mask_], 1);  // written there when the key is new
     }
 
     // The slot that now holds key with the value; -1 when out of memory.
@@ -194,11 +205,11 @@ public:
         // place in the index arrives from memory meanwhile.
         char* v = hasValue ? Dup(value, valueLen) : nullptr;
         if (hasValue && v == nullptr) return -1;
-        const size_t mask = index_.size() - 1;
-        size_t i = seeded & mask;
-        for (; index_[i].slot >= 0; i = (i + 1) & mask) {
-            if (index_[i].hash != seeded) continue;
-            const size_t slot = static_cast<size_t>(index_[i].slot);
+        const uint8_t tag = Tag(seeded);
+        size_t i = seeded & mask_;
+        for (; tags_[i] != 0; i = (i + 1) & mask_) {
+            if (tags_[i] != tag) continue;
+            const size_t slot = at_[i];
             if (hash_[slot] != hash || !Same(slot, k, repeated)) continue;
             std::free(val_[slot]);
             val_[slot] = v;
@@ -233,9 +244,10 @@ public:
         hash_[n_] = hash;
         meta_.push_back({static_cast<uint32_t>(size), k.colon ? k.owner : kWhole});
         lines_.push_back(line);
-        index_[i] = {seeded, static_cast<int32_t>(n_)};
+        tags_[i] = tag;
+        at_[i] = static_cast<uint32_t>(n_);
         ++n_;
-        if (n_ * 2 > index_.size()) Rehash();
+        if (n_ * 2 > mask_ + 1 && !Rehash()) return -1;
         return static_cast<long>(n_ - 1);
     }
 
@@ -299,16 +311,38 @@ private:
         return true;
     }
 
-    void Rehash() {
-        std::vector<Place> index(index_.size() * 2, Place{0, -1});
-        const size_t mask = index.size() - 1;
-        for (const Place& p : index_) {
-            if (p.slot < 0) continue;
-            size_t i = p.hash & mask;
-            while (index[i].slot >= 0) i = (i + 1) & mask;
-            index[i] = p;
+    static uint8_t Tag(uint32_t seeded) { return static_cast<uint8_t>(0x80 | seeded >> 25); }
+
+    // An empty index of places (a power of two).
+    bool Places(size_t places) {
+        auto* tags = static_cast<uint8_t*>(std::calloc(places, 1));
+        auto* at = static_cast<uint32_t*>(std::malloc(places * sizeof(uint32_t)));
+        if (tags == nullptr || at == nullptr) {
+            std::free(tags);
+            std::free(at);
+            return false;
         }
-        index_.swap(index);
+        tags_.reset(tags);
+        at_.reset(at);
+        mask_ = places - 1;
+        return true;
+    }
+
+    // Twice the places, for a file with more keys than it seemed to hold;
+    // the index hashes come again from the keys themselves (the hash takes
+    // a key's pieces as it takes the whole).
+    bool Rehash() {
+        if (!Places(2 * (mask_ + 1))) return false;
+        for (size_t slot = 0; slot < n_; ++slot) {
+            IndexHash h;
+            h.Add(key_[slot], meta_[slot].size);
+            const uint32_t seeded = h.Value();
+            size_t i = seeded & mask_;
+            while (tags_[i] != 0) i = (i + 1) & mask_;
+            tags_[i] = Tag(seeded);
+            at_[i] = static_cast<uint32_t>(slot);
+        }
+        return true;
     }
 
     static char* Dup(const char* s, size_t n) {
@@ -325,14 +359,15 @@ private:
     size_t n_ = 0, cap_ = 0, room_ = 0;  // room_: slots the blocks hold, >= cap_
     std::vector<Meta> meta_;
     std::vector<int> lines_;
-    static constexpr size_t kIndexRoom = 32768;  // 256 KiB of places
-    // Open addressing, at most half full; the index hash beside the slot
-    // spares most looks at the slot.
-    struct Place {
-        uint32_t hash;
-        int32_t slot;  // -1: empty
+    // Open addressing, at most half full: a place's tag (0: empty, else
+    // seven bits of the index hash) and its slot, read only when the tag
+    // matches, so that a new key mostly costs a look at the tags alone.
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
     };
-    std::vector<Place> index_;
+    std::unique_ptr<uint8_t[], Free> tags_;
+    std::unique_ptr<uint32_t[], Free> at_;
+    size_t mask_ = 0;
 };
 
 // What the parser keeps of the lines besides the dictionary; kFind keeps the
@@ -420,6 +455,7 @@ public:
             if (lastChar != '\n' && !atEnd) {
                 // Only a NUL gets here once lines have no limit; the library
                 // takes it for a line too long and fails the whole file.
+                Flush();
                 out_->problems.push_back({lineNo, "NUL byte", std::string()});
                 failedHard_ = true;
                 return;
@@ -447,6 +483,7 @@ public:
                 if (joined.capacity() > kKeepScratch) std::string().swap(joined);
             }
         }
+        Flush();
         out_->physicalLines = lineNo;
         // A '\' on the last line continues into nothing: the library drops it.
     }
@@ -481,27 +518,44 @@ private:
         }
         const char* eq = static_cast<const char*>(std::memchr(l, '=', len));
         if (eq == nullptr || eq == l) {
+            Flush();
             out_->problems.push_back({line, "syntax error", std::string(text, n)});
             return;
         }
         size_t keyLen = static_cast<size_t>(eq - l);
         while (keyLen > 0 && chars_.Space(l[keyLen - 1])) --keyLen;
+        // A plain load's line of the file itself waits to be stored; a
+        // joined line's text does not stay.
+        Ahead* ahead = nullptr;
+        std::string* keyText = &keyText_;
+        if (detail_ == Detail::kNone && text != joined_.data()) {
+            ahead = &RoomAhead();
+            keyText = &ahead->lowered;
+        } else {
+            Flush();
+        }
         // The key is lower-cased once, hashed both ways on the way.
-        keyText_.resize(keyLen);
-        char* lowered = &keyText_[0];
+        keyText->resize(keyLen);
+        char* lowered = &(*keyText)[0];
         unsigned hash = sectionHash_;
         const char* lower = chars_.lower;
-        for (size_t i = 0; i < keyLen; ++i) {
-            const char ch = lower[static_cast<unsigned char>(l[i])];
-            lowered[i] = ch;
-            hash = Mix(hash, ch);
-        }
         uint32_t place = 0;
         if (detail_ != Detail::kFind) {
             IndexHash seeded = sectionIndexHash_;
-            seeded.Add(lowered, keyLen);
+            for (size_t i = 0; i < keyLen; ++i) {
+                const char ch = lower[static_cast<unsigned char>(l[i])];
+                lowered[i] = ch;
+                hash = Mix(hash, ch);
+                seeded.Byte(ch);
+            }
             place = seeded.Value();
             slots_.Prefetch(place);
+        } else {
+            for (size_t i = 0; i < keyLen; ++i) {
+                const char ch = lower[static_cast<unsigned char>(l[i])];
+                lowered[i] = ch;
+                hash = Mix(hash, ch);
+            }
         }
         const Key key{section_, sectionLen_, true,
                       lowered,  keyLen,      sectionId_ == kWhole ? kNoSection : sectionId_};
@@ -529,6 +583,16 @@ private:
             if (ve - p == 2 && l[p] == l[p + 1] && (l[p] == '"' || l[p] == '\'')) ve = vb;
         }
         // key =, key = ;... and key = #... hold an empty value.
+        if (ahead != nullptr) {
+            ahead->key = key;
+            ahead->seeded = place;
+            ahead->hash = Finish(hash);
+            ahead->value = l + vb;
+            ahead->valueLen = ve - vb;
+            ahead->line = line;
+            ++aheadCount_;
+            return;
+        }
         Store(key, place, Finish(hash), l + vb, ve - vb, true, line);
         if (Wanted(section_, sectionLen_, true, lowered, keyLen)) {
             Occurrence& o = Place(text, n, line, lastLine, begin, end);
@@ -546,6 +610,7 @@ private:
     // A section line: the name the following keys take, stored as an entry
     // of its own; the name then lives in that entry.
     void Section(const char* l, size_t len, int line) {
+        Flush();
         const char* close = static_cast<const char*>(std::memchr(l + 1, ']', len - 1));
         size_t length;
         if (close == l + 1) {
@@ -663,6 +728,37 @@ private:
         return slot;
     }
 
+    // Key lines of a plain load wait here a few lines before they are
+    // stored, so that their places in the index come from memory meanwhile;
+    // whatever else stores or records a problem stores them first.
+    struct Ahead {
+        Key key;
+        std::string lowered;  // key.rest
+        uint32_t seeded;
+        unsigned hash;
+        const char* value;
+        size_t valueLen;
+        int line;
+    };
+    static constexpr size_t kAhead = 8;
+
+    // The entry for one more key line, the oldest stored when all are taken.
+    Ahead& RoomAhead() {
+        if (aheadCount_ == kAhead) StoreOldest();
+        return ahead_[(aheadFirst_ + aheadCount_) % kAhead];
+    }
+
+    void StoreOldest() {
+        const Ahead& a = ahead_[aheadFirst_];
+        Store(a.key, a.seeded, a.hash, a.value, a.valueLen, true, a.line);
+        aheadFirst_ = (aheadFirst_ + 1) % kAhead;
+        --aheadCount_;
+    }
+
+    void Flush() {
+        while (aheadCount_ > 0) StoreOldest();
+    }
+
     void Strip(std::string* s) const {
         size_t a = 0, b = s->size();
         while (a < b && chars_.Space((*s)[a])) ++a;
@@ -690,6 +786,8 @@ private:
     char* name_ = nullptr;        // scratch of a section name, malloc'd
     size_t nameRoom_ = 0;
     std::string keyText_, joined_;
+    Ahead ahead_[kAhead];
+    size_t aheadFirst_ = 0, aheadCount_ = 0;
     size_t repeated_ = 0, repeatLimit_ = 0, repeatedLong_ = 0, longLimit_ = 0;
     size_t bound_ = 0, boundLong_ = 0;  // kFind: see NearBound
     bool failedHard_ = false;

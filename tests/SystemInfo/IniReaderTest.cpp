@@ -160,6 +160,15 @@ TEST_F(IniReaderTest, LongSectionNamesRepeatedPastTheBoundFailTheFile) {
     EXPECT_EQ(r.problems[0].line, 4);
     EXPECT_EQ(r.problems[0].what, "section names repeated in its keys past the memory bound");
     EXPECT_EQ(r.occurrences.size(), 5u);  // still listed, for lint
+    // Problems in the order of their lines, with or without the occurrences.
+    const std::string three = two + "broken\nk3 = 3\n";
+    for (bool withOccurrences : {false, true}) {
+        r = ini::Parse(three.data(), three.size(), withOccurrences);
+        ASSERT_EQ(r.problems.size(), 2u);
+        EXPECT_EQ(r.problems[0].line, 4);
+        EXPECT_EQ(r.problems[1].line, 6);
+        EXPECT_EQ(r.problems[1].what, "syntax error");
+    }
 
     std::string longest = "[" + std::string(1020, 'n') + "]\n";
     for (int i = 0; i < 300; ++i) longest += "k" + std::to_string(i) + "=\n";
@@ -246,6 +255,10 @@ TEST_F(IniReaderTest, StorageGrowsAsTheLibrarysDoes) {
         std::string text = "[s]\n";
         for (int i = 1; i < keys; ++i)
             text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+        // Short lines hold more keys than the reader first makes room for:
+        // keys met again once its index has grown still find their slots.
+        text += "[S]\n";
+        for (int i = 1; i < keys; i += 7) text += "K" + std::to_string(i) + " = again\n";
         ini::Reading r = ini::Parse(text.data(), text.size(), false);
         board.Write("/config/n.ini", text);
         dictionary* ref = iniparser_load(board.Path("/config/n.ini").c_str());
