@@ -537,25 +537,39 @@ private:
         // The key is lower-cased once, hashed both ways on the way.
         keyText->resize(keyLen);
         char* lowered = &(*keyText)[0];
-        unsigned hash = sectionHash_;
         const char* lower = chars_.lower;
+        unsigned hash = 0;
         uint32_t place = 0;
-        if (detail_ != Detail::kFind) {
+        if (detail_ == Detail::kFind) {
+            // The lookup compares keys and stores no hash.
+            for (size_t i = 0; i < keyLen; ++i)
+                lowered[i] = lower[static_cast<unsigned char>(l[i])];
+        } else {
+            // The library's hash goes byte after byte; keys that follow each
+            // other mostly begin alike, so it resumes where this key leaves
+            // the last one's bytes as written.
+            const size_t same = SameStart(l, keyLen);
+            if (lastHashes_.size() <= keyLen) lastHashes_.resize(keyLen + 1);
+            unsigned* hashes = lastHashes_.data();
+            hash = hashes[same];
             IndexHash seeded = sectionIndexHash_;
-            for (size_t i = 0; i < keyLen; ++i) {
+            size_t i = 0;
+            for (; i < same; ++i) {
                 const char ch = lower[static_cast<unsigned char>(l[i])];
                 lowered[i] = ch;
-                hash = Mix(hash, ch);
                 seeded.Byte(ch);
             }
-            place = seeded.Value();
-            slots_.Prefetch(place);
-        } else {
-            for (size_t i = 0; i < keyLen; ++i) {
+            for (; i < keyLen; ++i) {
                 const char ch = lower[static_cast<unsigned char>(l[i])];
                 lowered[i] = ch;
+                seeded.Byte(ch);
                 hash = Mix(hash, ch);
+                hashes[i + 1] = hash;
             }
+            if (lastKey_.size() != keyLen) lastKey_.resize(keyLen);
+            std::memcpy(&lastKey_[same], l + same, keyLen - same);
+            place = seeded.Value();
+            slots_.Prefetch(place);
         }
         const Key key{section_, sectionLen_, true,
                       lowered,  keyLen,      sectionId_ == kWhole ? kNoSection : sectionId_};
@@ -660,6 +674,8 @@ private:
         }
         sectionLen_ = length;
         sectionHash_ = Mix(hash, ':');
+        lastKey_.clear();
+        lastHashes_[0] = sectionHash_;
         seeded.Add(":", 1);
         sectionIndexHash_ = seeded;
     }
@@ -728,6 +744,20 @@ private:
         return slot;
     }
 
+    // How many bytes key's start (as written) shares with the last key's.
+    size_t SameStart(const char* key, size_t n) const {
+        const size_t most = std::min(n, lastKey_.size());
+        const char* last = lastKey_.data();
+        size_t same = 0;
+        for (uint64_t a, b; same + 8 <= most; same += 8) {
+            std::memcpy(&a, key + same, 8);
+            std::memcpy(&b, last + same, 8);
+            if (a != b) break;
+        }
+        while (same < most && key[same] == last[same]) ++same;
+        return same;
+    }
+
     // Key lines of a plain load wait here a few lines before they are
     // stored, so that their places in the index come from memory meanwhile;
     // whatever else stores or records a problem stores them first.
@@ -786,6 +816,10 @@ private:
     char* name_ = nullptr;        // scratch of a section name, malloc'd
     size_t nameRoom_ = 0;
     std::string keyText_, joined_;
+    // The last key under this section as written, and the library's hash
+    // of "section:" and each of its starts (the whole of none, [0]).
+    std::string lastKey_;
+    std::vector<unsigned> lastHashes_ = std::vector<unsigned>(1, Mix(0, ':'));
     Ahead ahead_[kAhead];
     size_t aheadFirst_ = 0, aheadCount_ = 0;
     size_t repeated_ = 0, repeatLimit_ = 0, repeatedLong_ = 0, longLimit_ = 0;
