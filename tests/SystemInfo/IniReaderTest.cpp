@@ -80,6 +80,9 @@ const Rule kRules[] = {
     {"CR alone does not end a line", "[s]\na = 1\rb = 2\n", "s|s:a=1\rb = 2"},
     {"tabs and other blanks", "\t[s]\t\n\ta\t=\t1\t\n\vb\f=\f2\v\n", "s|s:a=1|s:b=2"},
     {"keys lower-cased, values kept", "[S]\nKeY = VaLuE\n", "s|s:key=VaLuE"},
+    {"keys that begin alike, in any case, under two sections",
+     "[s]\nabc = 1\nABD = 2\nAbc = 3\nab = 4\nabcde = 5\n[t]\nabcde = 6\nab = 7\n",
+     "s|s:abc=3|s:abd=2|s:ab=4|s:abcde=5|t|t:abcde=6|t:ab=7"},
     {"duplicate key: the last wins, in the first slot", "[s]\na = 1\nb = 2\nA = 3\n",
      "s|s:a=3|s:b=2"},
     {"section seen twice keeps its slot", "[s]\na = 1\n[t]\n[S]\nb = 2\n", "s|s:a=1|t|s:b=2"},
@@ -113,6 +116,8 @@ TEST_F(IniReaderTest, ReadsEveryRuleAsTheLibraryDoes) {
         EXPECT_EQ(Render(ref), Render(r.dict)) << "differs from iniparser_load";
         if (ref != nullptr && r.dict != nullptr) {
             EXPECT_EQ(ref->size, r.dict->size);
+            for (ssize_t i = 0; i < ref->size && i < r.dict->size; ++i)
+                EXPECT_EQ(ref->hash[i], r.dict->hash[i]) << "slot " << i;
         }
         iniparser_freedict(ref);
         iniparser_freedict(r.dict);
