@@ -494,22 +494,57 @@ std::string TooLargeReason(const std::string& realPath) {
 namespace {
 
 // The names in the folder open on dirFd that the writer gives its temporary
-// files, read from its start (rewind: it was read before).
-std::vector<std::string> TempNamesIn(int dirFd, bool rewind) {
+// files, read from its start (rewind: it was read before). *type (when
+// given) gets the listed type of the entry named watch, DT_UNKNOWN when the
+// listing has none, and stays untouched when the folder has no such entry.
+std::vector<std::string> TempNamesIn(int dirFd, bool rewind, const std::string* watch = nullptr,
+                                     unsigned char* type = nullptr) {
     std::vector<std::string> names;
     if (rewind && lseek(dirFd, 0, SEEK_SET) != 0) return names;
     alignas(struct dirent64) char buf[8192];
     for (;;) {
         // The system call itself: C libraries before glibc 2.30 lack a wrapper.
         const long n = syscall(SYS_getdents64, dirFd, buf, sizeof buf);
+        // A listing cut short says nothing of a name it did not reach.
+        if (n < 0 && type != nullptr) *type = DT_UNKNOWN;
         if (n <= 0) break;
         for (long at = 0; at < n;) {
             const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
             if (e->d_name[0] == '.' && IsAnyWriterTempName(e->d_name)) names.push_back(e->d_name);
+            if (watch != nullptr && *watch == e->d_name) *type = e->d_type;
             at += e->d_reclen;
         }
     }
     return names;
+}
+
+// The folder the file finally lies in, its links followed, as the scan
+// notes it.
+std::string FolderPart(const FolderOf& folder) {
+    return folder.shown.substr(0, folder.shown.find_last_of('/') + 1);
+}
+
+bool Scanned(const std::vector<std::string>* scanned, const std::string& dir) {
+    return scanned != nullptr && std::find(scanned->begin(), scanned->end(), dir) != scanned->end();
+}
+
+// The usual case: the folder of the path as it stands, whose own listing
+// says the file is no link (in place of a look at the name). False with
+// nothing open where that does not hold: the caller follows the links.
+bool ListUsualFolder(const std::string& realPath, const std::vector<std::string>* scanned,
+                     FolderOf* folder, bool* seen, std::vector<std::string>* temps) {
+    if (!OpenFolderOfUnchecked(realPath, folder)) return false;
+    UniqueFd dirFd(folder->fd);
+    *seen = Scanned(scanned, FolderPart(*folder));
+    if (*seen) {
+        if (NamesALink(*folder)) return false;
+    } else {
+        unsigned char type = DT_REG;  // the name missing: nothing to follow
+        *temps = TempNamesIn(dirFd.fd, false, &folder->name, &type);
+        if (type == DT_LNK || (type == DT_UNKNOWN && NamesALink(*folder))) return false;
+    }
+    folder->fd = dirFd.Release();
+    return true;
 }
 
 }  // namespace
@@ -517,19 +552,21 @@ std::vector<std::string> TempNamesIn(int dirFd, bool rewind) {
 int RemoveWriterLeftovers(const std::string& realPath, std::vector<std::string>* scanned) {
     if (g_dryRun.load()) return 0;
     FolderOf folder;
-    if (!OpenFolderOf(realPath, &folder)) return 0;
-    UniqueFd dirFd(folder.fd);
-    if (scanned != nullptr) {
-        // The folder the file finally lies in, its links followed.
-        const std::string dir = folder.shown.substr(0, folder.shown.find_last_of('/') + 1);
-        if (std::find(scanned->begin(), scanned->end(), dir) != scanned->end()) return 0;
-        scanned->push_back(dir);
+    bool seen = false;
+    std::vector<std::string> temps;
+    if (!ListUsualFolder(realPath, scanned, &folder, &seen, &temps)) {
+        if (!OpenFolderOf(realPath, &folder)) return 0;
+        seen = Scanned(scanned, FolderPart(folder));
+        if (!seen) temps = TempNamesIn(folder.fd, false);
     }
+    UniqueFd dirFd(folder.fd);
+    if (seen) return 0;
+    if (scanned != nullptr) scanned->push_back(FolderPart(folder));
     // A folder without such a name (the usual case) needs no lock: nothing
     // would be removed. One with some is read again under the lock, where no
     // writer of this folder is between creating and renaming a temporary
     // file: every one found then is a leftover.
-    if (TempNamesIn(dirFd.fd, false).empty()) return 0;
+    if (temps.empty()) return 0;
     std::string error;
     if (!Lock(dirFd.fd, folder.shown, &error)) return 0;
     int removed = 0;

@@ -161,13 +161,16 @@ bool UnderRoot(const Root& r, const std::string& real, std::string* rel) {
     return false;
 }
 
-int Openat2(int dirFd, const std::string& rel, int flags, mode_t mode) {
+// extraResolve: RESOLVE_NO_SYMLINKS asks for a path walked without links,
+// whose failures (ENOENT, ENOTDIR) then need no walk of their own to confirm.
+int Openat2(int dirFd, const std::string& rel, int flags, mode_t mode,
+            unsigned long long extraResolve = 0) {
 #ifdef SYS_openat2
     if (!g_noOpenat2.load() && !seams::g_boardWalkOnly.load()) {
         struct open_how how = {};
         how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
         how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
-        how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+        how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS | extraResolve;
         // Relative to the root, as the kernel takes an absolute one there.
         const size_t start = rel.find_first_not_of('/');
         const char* p = start == std::string::npos ? "." : rel.c_str() + start;
@@ -333,7 +336,11 @@ private:
 // folder may have led it astray.
 int OpenInRoot(const Root& root, const std::string& rel, int flags, mode_t mode) {
     if (root.fd < 0) return -1;
-    const int fd = Openat2(root.fd, rel, flags, mode);
+    // First without links, the usual tree: a path that fails there met no
+    // link on the way, so the walk would fail alike (ELOOP: it met one).
+    int fd = Openat2(root.fd, rel, flags, mode, RESOLVE_NO_SYMLINKS);
+    if (fd >= 0 || (errno != ELOOP && errno != ENOSYS)) return fd;
+    fd = Openat2(root.fd, rel, flags, mode);
     if (fd >= 0) return fd;
     if (errno != ENOSYS && errno != ENOENT && errno != ENOTDIR) return -1;
     const int saved = errno;
@@ -453,23 +460,28 @@ bool OpenFolderByName(const std::string& path, FolderOf* out) {
 
 namespace {
 
-bool OpenFolderInRoot(const Root& root, const std::string& realPath, const std::string& rel,
+// The folder of the last part through openat2, that part left unlooked at:
+// the usual case in one call.
+bool OpenParentInRoot(const Root& root, const std::string& realPath, const std::string& rel,
                       FolderOf* out) {
     std::string dir, name;
     SplitLast(rel, &dir, &name);
-    // The common case in one call: the folder through openat2, a file in it
-    // that is no link.
-    if (!name.empty() && name != "." && name != "..") {
-        UniqueFd dirFd(Openat2(root.fd, dir, O_RDONLY | O_DIRECTORY, 0));
-        struct stat st;
-        if (dirFd.fd >= 0 &&
-            (fstatat(dirFd.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? !S_ISLNK(st.st_mode)
-                                                                            : errno == ENOENT)) {
-            out->fd = dirFd.Release();
-            out->name = name;
-            out->shown = realPath;
-            return true;
-        }
+    if (name.empty() || name == "." || name == "..") return false;
+    const int fd = Openat2(root.fd, dir, O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return false;
+    out->fd = fd;
+    out->name = name;
+    out->shown = realPath;
+    return true;
+}
+
+bool OpenFolderInRoot(const Root& root, const std::string& realPath, const std::string& rel,
+                      FolderOf* out) {
+    // The common case: a file in it that is no link.
+    if (OpenParentInRoot(root, realPath, rel, out)) {
+        if (!NamesALink(*out)) return true;
+        close(out->fd);
+        out->fd = -1;
     }
     Walk walk(root);
     if (!walk.Run(rel, true)) return false;
@@ -486,6 +498,19 @@ bool OpenFolderInRoot(const Root& root, const std::string& realPath, const std::
 }
 
 }  // namespace
+
+bool NamesALink(const FolderOf& folder) {
+    struct stat st;
+    return fstatat(folder.fd, folder.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+               ? S_ISLNK(st.st_mode)
+               : errno != ENOENT;
+}
+
+bool OpenFolderOfUnchecked(const std::string& realPath, FolderOf* out) {
+    const Root& root = CurrentRoot();
+    std::string rel;
+    return UnderRoot(root, realPath, &rel) && OpenParentInRoot(root, realPath, rel, out);
+}
 
 bool OpenFolderOf(const std::string& realPath, FolderOf* out) {
     const Root& root = CurrentRoot();

@@ -3,6 +3,8 @@
 // the set once more: bytes that a load has just parsed need no second parse
 // to tell that they parse, and a dictionary left as that load built it is
 // the one a second parse of the same bytes would build.
+#include <string.h>
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -25,25 +27,20 @@ struct Snapshot {
 
 Snapshot Contents(const dictionary* d) {
     const size_t slots = d->size > 0 ? static_cast<size_t>(d->size) : 0;
-    std::vector<size_t> lengths(2 * slots);
     size_t total = slots;
     for (size_t i = 0; i < slots; ++i) {
-        for (size_t j = 0; j < 2; ++j) {
-            const char* s = j == 0 ? d->key[i] : d->val[i];
-            lengths[2 * i + j] = s != nullptr ? std::strlen(s) + 1 : 0;
-            total += lengths[2 * i + j];
-        }
+        if (d->key[i] != nullptr) total += std::strlen(d->key[i]) + 1;
+        if (d->val[i] != nullptr) total += std::strlen(d->val[i]) + 1;
     }
     Snapshot out{std::unique_ptr<char[]>(new char[total > 0 ? total : 1]), total};
+    // stpcpy measures and copies in one pass: no table of lengths to keep.
     char* p = out.data.get();
     for (size_t i = 0; i < slots; ++i) {
         const char* key = d->key[i];
         const char* val = d->val[i];
         *p++ = static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0));
-        if (key != nullptr) std::memcpy(p, key, lengths[2 * i]);
-        p += lengths[2 * i];
-        if (val != nullptr) std::memcpy(p, val, lengths[2 * i + 1]);
-        p += lengths[2 * i + 1];
+        if (key != nullptr) p = stpcpy(p, key) + 1;
+        if (val != nullptr) p = stpcpy(p, val) + 1;
     }
     return out;
 }

@@ -56,6 +56,14 @@ struct FolderOf {
 };
 // False with errno set when a part of the way is missing or no folder.
 bool OpenFolderOf(const std::string& realPath, FolderOf* out);
+// Its usual case alone, for a caller that learns otherwise whether the name
+// is a link (a listing of the folder): the folder of the path's last part
+// opened beneath the root, that part in name as it stands. False (nothing
+// open) where that case does not apply: no root, no openat2, no folder.
+bool OpenFolderOfUnchecked(const std::string& realPath, FolderOf* out);
+// Whether the folder's name may lead elsewhere: a link, or a name that
+// cannot be looked at (a missing one does not).
+bool NamesALink(const FolderOf& folder);
 
 // Test hook: take the walk of the path's parts even where openat2 exists,
 // as on a kernel without it.

@@ -198,18 +198,24 @@ TEST_P(FenceTest, StartUpCheckRemovesTheWritersLeftovers) {
 
 // Each folder is scanned once, and it is the folder a file finally lies in:
 // board.ini, a link beside sys.ini into another folder, has that folder
-// scanned too.
+// scanned too, and so has the panel INI, a link from a folder not scanned
+// before.
 TEST_P(FenceTest, StartUpCheckScansTheFolderALinkLeadsTo) {
     integritytest::WriteSignedSet(board);
     board.Write("/config/boards/b.ini", Signed("[board]\nname = B\n"));
     fs::remove(board.Path("/config/board.ini"));
     fs::create_symlink("boards/b.ini", board.Path("/config/board.ini"));
+    board.Write("/config/panels/A.ini", board.Read("/config/panel/A.ini"));
+    fs::remove(board.Path("/config/panel/A.ini"));
+    fs::create_symlink("../panels/A.ini", board.Path("/config/panel/A.ini"));
     const std::vector<const char*> leftovers = {"/config/.sys.ini.tmp-q1w2e3",
-                                                "/config/boards/.b.ini.tmp-Ab12Cd"};
+                                                "/config/boards/.b.ini.tmp-Ab12Cd",
+                                                "/config/panels/.A.ini.tmp-Zx98Yw"};
     for (const char* p : leftovers) board.Write(p, "half a file");
     CheckSet();
     for (const char* p : leftovers) EXPECT_FALSE(board.Exists(p)) << p;
     EXPECT_TRUE(fs::is_symlink(board.Path("/config/board.ini")));
+    EXPECT_TRUE(fs::is_symlink(board.Path("/config/panel/A.ini")));
 }
 
 // A root folder removed and made again at its path (a board set up anew):
