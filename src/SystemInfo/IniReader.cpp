@@ -108,8 +108,17 @@ public:
         for (; n > 0; --n, ++pending_)
             tail_ |= static_cast<uint64_t>(static_cast<unsigned char>(*p++)) << (8 * pending_);
     }
-    // One byte, kept in a register until its word is whole: a word read
+    // Eight bytes in a register, the first in the lowest bits: a word read
     // back from bytes just stored waits for the stores to drain.
+    void Eight(uint64_t w) {
+        length_ += 8;
+        if (pending_ == 0) {
+            acc_ = Round(acc_, w);
+            return;
+        }
+        acc_ = Round(acc_, tail_ | w << (8 * pending_));
+        tail_ = w >> (64 - 8 * pending_);
+    }
     void Byte(char c) {
         ++length_;
         tail_ |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * pending_);
@@ -554,16 +563,22 @@ private:
             hash = hashes[same];
             IndexHash seeded = sectionIndexHash_;
             size_t i = 0;
-            for (; i < same; ++i) {
-                const char ch = lower[static_cast<unsigned char>(l[i])];
-                lowered[i] = ch;
-                seeded.Byte(ch);
+            for (; i + 8 <= keyLen; i += 8) {
+                uint64_t w = 0;
+                for (size_t j = 0; j < 8; ++j) {
+                    const char ch = lower[static_cast<unsigned char>(l[i + j])];
+                    lowered[i + j] = ch;
+                    w |= static_cast<uint64_t>(static_cast<unsigned char>(ch)) << (8 * j);
+                }
+                seeded.Eight(w);
             }
             for (; i < keyLen; ++i) {
                 const char ch = lower[static_cast<unsigned char>(l[i])];
                 lowered[i] = ch;
                 seeded.Byte(ch);
-                hash = Mix(hash, ch);
+            }
+            for (i = same; i < keyLen; ++i) {
+                hash = Mix(hash, lowered[i]);
                 hashes[i + 1] = hash;
             }
             if (lastKey_.size() != keyLen) lastKey_.resize(keyLen);
