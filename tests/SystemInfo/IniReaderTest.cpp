@@ -257,13 +257,16 @@ TEST_F(IniReaderTest, LookUpWithoutTheDictionaryLeavesDoubtToTheParse) {
 
 TEST_F(IniReaderTest, StorageGrowsAsTheLibrarysDoes) {
     for (int keys : {127, 128, 129, 1000}) {
+        // Mostly short names, every eighth one past a word of the hash.
+        auto name = [](const char* k, int i) {
+            return k + std::to_string(i) + (i % 8 == 0 ? "_of_a_longer_name" : "");
+        };
         std::string text = "[s]\n";
-        for (int i = 1; i < keys; ++i)
-            text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+        for (int i = 1; i < keys; ++i) text += name("k", i) + " = " + std::to_string(i) + "\n";
         // Short lines hold more keys than the reader first makes room for:
         // keys met again once its index has grown still find their slots.
         text += "[S]\n";
-        for (int i = 1; i < keys; i += 7) text += "K" + std::to_string(i) + " = again\n";
+        for (int i = 1; i < keys; i += 7) text += name("K", i) + " = again\n";
         ini::Reading r = ini::Parse(text.data(), text.size(), false);
         board.Write("/config/n.ini", text);
         dictionary* ref = iniparser_load(board.Path("/config/n.ini").c_str());
