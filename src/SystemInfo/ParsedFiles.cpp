@@ -5,6 +5,7 @@
 // the one a second parse of the same bytes would build.
 #include <string.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -17,49 +18,65 @@ namespace ini {
 namespace {
 
 // A dictionary's slots as text: per slot a byte saying which of key and
-// value it holds, then those strings with their NULs. Measured first and
-// copied once: a load keeps this for every file of the set.
-// The bytes, not cleared first: every one is written.
+// value it holds, then each of those strings as its length (4 bytes) and
+// its bytes with their NUL. Measured first and copied once: a load keeps
+// this for every file of the set. The bytes, not cleared first: every one
+// is written.
 struct Snapshot {
     std::unique_ptr<char[]> data;
     size_t size = 0;
 };
 
+constexpr size_t kLengthBytes = sizeof(uint32_t);
+
+char SlotFlags(const char* key, const char* val) {
+    return static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0));
+}
+
+// One string at p; past it.
+char* Put(char* p, const char* s) {
+    char* end = stpcpy(p + kLengthBytes, s);  // measures and copies in one pass
+    const uint32_t length = static_cast<uint32_t>(end - (p + kLengthBytes));
+    std::memcpy(p, &length, kLengthBytes);
+    return end + 1;
+}
+
 Snapshot Contents(const dictionary* d) {
     const size_t slots = d->size > 0 ? static_cast<size_t>(d->size) : 0;
     size_t total = slots;
     for (size_t i = 0; i < slots; ++i) {
-        if (d->key[i] != nullptr) total += std::strlen(d->key[i]) + 1;
-        if (d->val[i] != nullptr) total += std::strlen(d->val[i]) + 1;
+        if (d->key[i] != nullptr) total += kLengthBytes + std::strlen(d->key[i]) + 1;
+        if (d->val[i] != nullptr) total += kLengthBytes + std::strlen(d->val[i]) + 1;
     }
     Snapshot out{std::unique_ptr<char[]>(new char[total > 0 ? total : 1]), total};
-    // stpcpy measures and copies in one pass: no table of lengths to keep.
     char* p = out.data.get();
     for (size_t i = 0; i < slots; ++i) {
-        const char* key = d->key[i];
-        const char* val = d->val[i];
-        *p++ = static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0));
-        if (key != nullptr) p = stpcpy(p, key) + 1;
-        if (val != nullptr) p = stpcpy(p, val) + 1;
+        *p++ = SlotFlags(d->key[i], d->val[i]);
+        if (d->key[i] != nullptr) p = Put(p, d->key[i]);
+        if (d->val[i] != nullptr) p = Put(p, d->val[i]);
     }
     return out;
 }
 
-// Whether d holds what Contents gave, without building it again.
+// Whether d holds what Contents gave, without building it again. One strcmp
+// a string: the kept one ends at its NUL, so neither is read past its end,
+// and the kept length steps to the next.
 bool SameContents(const dictionary* d, const Snapshot& contents) {
     const char* p = contents.data.get();
     const char* end = p + contents.size;
     for (ssize_t i = 0; i < d->size; ++i) {
         const char* key = d->key[i];
         const char* val = d->val[i];
-        if (p == end ||
-            *p++ != static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0)))
-            return false;
+        if (p == end || *p++ != SlotFlags(key, val)) return false;
         for (const char* s : {key, val}) {
             if (s == nullptr) continue;
-            const size_t n = std::strlen(s) + 1;
-            if (static_cast<size_t>(end - p) < n || std::memcmp(p, s, n) != 0) return false;
-            p += n;
+            uint32_t length;
+            if (static_cast<size_t>(end - p) < kLengthBytes + 1) return false;
+            std::memcpy(&length, p, kLengthBytes);
+            p += kLengthBytes;
+            if (static_cast<size_t>(end - p) < size_t{length} + 1 || std::strcmp(p, s) != 0)
+                return false;
+            p += size_t{length} + 1;
         }
     }
     return p == end;

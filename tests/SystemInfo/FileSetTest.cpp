@@ -95,6 +95,18 @@ TEST_F(FileSetTest, ASecondLoadGivesWhatTheFilesSayNow) {
         {"a value in memory",
          [](SystemInfo* s) { iniparser_set(s->m_pPanelIni, "panel:m_pPanelName", "EDITED"); },
          "PNL_TEST", ""},
+        {"a value in memory, same length",
+         [](SystemInfo* s) { iniparser_set(s->m_pPanelIni, "panel:m_pPanelName", "PNL_TSET"); },
+         "PNL_TEST", ""},
+        {"a value in memory, shorter",
+         [](SystemInfo* s) { iniparser_set(s->m_pPanelIni, "panel:m_pPanelName", "PNL"); },
+         "PNL_TEST", ""},
+        {"a key in memory for another",
+         [](SystemInfo* s) {
+             iniparser_unset(s->m_pPanelIni, "panel:m_pPanelName");
+             iniparser_set(s->m_pPanelIni, "panel:m_pPanelNamf", "PNL_TEST");
+         },
+         "PNL_TEST", ""},
         {"a key added in memory",
          [](SystemInfo* s) { iniparser_set(s->m_pPanelIni, "panel:extra", "1"); }, "PNL_TEST", ""},
         {"a customer DLC file",
