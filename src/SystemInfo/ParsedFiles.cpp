@@ -3,8 +3,6 @@
 // the set once more: bytes that a load has just parsed need no second parse
 // to tell that they parse, and a dictionary left as that load built it is
 // the one a second parse of the same bytes would build.
-#include <string.h>
-
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -33,12 +31,14 @@ char SlotFlags(const char* key, const char* val) {
     return static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0));
 }
 
-// One string at p; past it.
+// One string at p; past it. strlen and memcpy: for these short strings
+// faster than stpcpy's one pass.
 char* Put(char* p, const char* s) {
-    char* end = stpcpy(p + kLengthBytes, s);  // measures and copies in one pass
-    const uint32_t length = static_cast<uint32_t>(end - (p + kLengthBytes));
+    const size_t n = std::strlen(s);
+    const uint32_t length = static_cast<uint32_t>(n);
     std::memcpy(p, &length, kLengthBytes);
-    return end + 1;
+    std::memcpy(p + kLengthBytes, s, n + 1);
+    return p + kLengthBytes + n + 1;
 }
 
 Snapshot Contents(const dictionary* d) {
