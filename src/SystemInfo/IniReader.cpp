@@ -76,17 +76,23 @@ constexpr size_t kRepeatRoom = 16u << 20;
 // own. A sixteenth of its size at most: room the file will not use costs
 // little next to it.
 size_t ExpectedKeys(const char* data, size_t size) {
-    size_t eq = 0, nl = 0;
-    for (size_t at = 0; at < size;) {
-        // Counts of up to 255 in bytes: the loop runs on many at once.
-        const size_t end = std::min(size, at + 255);
+    size_t eq = 0, nl = 0, at = 0;
+    // Blocks of a fixed size, counted in bytes: a loop whose count is known
+    // and a multiple of any vector's lanes runs on many bytes at once even
+    // where the compiler vectorizes only such loops (GCC at -O2).
+    constexpr size_t kBlock = 240;
+    for (; size - at >= kBlock; at += kBlock) {
         unsigned char e = 0, n = 0;
-        for (; at < end; ++at) {
-            e += data[at] == '=';
-            n += data[at] == '\n';
+        for (size_t i = 0; i < kBlock; ++i) {
+            e += data[at + i] == '=';
+            n += data[at + i] == '\n';
         }
         eq += e;
         nl += n;
+    }
+    for (; at < size; ++at) {
+        eq += data[at] == '=';
+        nl += data[at] == '\n';
     }
     return std::min({eq, nl + 1, size / 16});
 }
@@ -224,7 +230,7 @@ private:
             Flush();
         }
         // The key is lower-cased once, hashed both ways on the way.
-        keyText->resize(keyLen);
+        if (keyText->size() < keyLen) keyText->resize(keyLen);  // longer from an earlier key
         char* lowered = &(*keyText)[0];
         const char* lower = chars_.lower;
         unsigned hash = 0;
@@ -261,8 +267,9 @@ private:
                 hash = Mix(hash, lowered[i]);
                 hashes[i + 1] = hash;
             }
-            if (lastKey_.size() != keyLen) lastKey_.resize(keyLen);
+            if (lastKey_.size() < keyLen) lastKey_.resize(keyLen);
             std::memcpy(&lastKey_[same], l + same, keyLen - same);
+            lastKeyLen_ = keyLen;
             place = seeded.Value();
             slots_.Prefetch(place);
         }
@@ -369,7 +376,7 @@ private:
         }
         sectionLen_ = length;
         sectionHash_ = Mix(hash, ':');
-        lastKey_.clear();
+        lastKeyLen_ = 0;
         lastHashes_[0] = sectionHash_;
         seeded.Add(":", 1);
         sectionIndexHash_ = seeded;
@@ -441,7 +448,7 @@ private:
 
     // How many bytes key's start (as written) shares with the last key's.
     size_t SameStart(const char* key, size_t n) const {
-        const size_t most = std::min(n, lastKey_.size());
+        const size_t most = std::min(n, lastKeyLen_);
         const char* last = lastKey_.data();
         size_t same = 0;
         for (uint64_t a, b; same + 8 <= most; same += 8) {
@@ -513,7 +520,8 @@ private:
     std::string keyText_, joined_;
     // The last key under this section as written, and the library's hash
     // of "section:" and each of its starts (the whole of none, [0]).
-    std::string lastKey_;
+    std::string lastKey_;  // its first lastKeyLen_ bytes
+    size_t lastKeyLen_ = 0;
     std::vector<unsigned> lastHashes_ = std::vector<unsigned>(1, Mix(0, ':'));
     Ahead ahead_[kAhead];
     size_t aheadFirst_ = 0, aheadCount_ = 0;
