@@ -3,6 +3,7 @@
 // the set once more: bytes that a load has just parsed need no second parse
 // to tell that they parse, and a dictionary left as that load built it is
 // the one a second parse of the same bytes would build.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -17,9 +18,9 @@ namespace {
 
 // A dictionary's slots as text: per slot a byte saying which of key and
 // value it holds, then each of those strings as its length (4 bytes) and
-// its bytes with their NUL. Measured first and copied once: a load keeps
-// this for every file of the set. The bytes, not cleared first: every one
-// is written.
+// its bytes with their NUL. Written in one pass: a load keeps this for
+// every file of the set. Not cleared first: every byte up to size is
+// written.
 struct Snapshot {
     std::unique_ptr<char[]> data;
     size_t size = 0;
@@ -31,29 +32,34 @@ char SlotFlags(const char* key, const char* val) {
     return static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0));
 }
 
-// One string at p; past it. strlen and memcpy: for these short strings
-// faster than stpcpy's one pass.
-char* Put(char* p, const char* s) {
-    const size_t n = std::strlen(s);
-    const uint32_t length = static_cast<uint32_t>(n);
-    std::memcpy(p, &length, kLengthBytes);
-    std::memcpy(p + kLengthBytes, s, n + 1);
-    return p + kLengthBytes + n + 1;
-}
-
-Snapshot Contents(const dictionary* d) {
+// The strings of d, each measured once: written into room for the bytes
+// the file gave and each slot's overhead, doubled when more is needed (the
+// keys carry their section's name).
+Snapshot Contents(const dictionary* d, size_t fileSize) {
     const size_t slots = d->size > 0 ? static_cast<size_t>(d->size) : 0;
-    size_t total = slots;
+    size_t capacity = fileSize + slots * (1 + 2 * (kLengthBytes + 1)) + 1;
+    Snapshot out{std::unique_ptr<char[]>(new char[capacity]), 0};
+    auto room = [&](size_t need) {
+        if (capacity - out.size >= need) return out.data.get() + out.size;
+        capacity = std::max(2 * capacity, out.size + need);
+        std::unique_ptr<char[]> more(new char[capacity]);
+        std::memcpy(more.get(), out.data.get(), out.size);
+        out.data = std::move(more);
+        return out.data.get() + out.size;
+    };
+    auto put = [&](const char* s) {
+        const size_t n = std::strlen(s);
+        char* p = room(kLengthBytes + n + 1);
+        const uint32_t length = static_cast<uint32_t>(n);
+        std::memcpy(p, &length, kLengthBytes);
+        std::memcpy(p + kLengthBytes, s, n + 1);
+        out.size += kLengthBytes + n + 1;
+    };
     for (size_t i = 0; i < slots; ++i) {
-        if (d->key[i] != nullptr) total += kLengthBytes + std::strlen(d->key[i]) + 1;
-        if (d->val[i] != nullptr) total += kLengthBytes + std::strlen(d->val[i]) + 1;
-    }
-    Snapshot out{std::unique_ptr<char[]>(new char[total > 0 ? total : 1]), total};
-    char* p = out.data.get();
-    for (size_t i = 0; i < slots; ++i) {
-        *p++ = SlotFlags(d->key[i], d->val[i]);
-        if (d->key[i] != nullptr) p = Put(p, d->key[i]);
-        if (d->val[i] != nullptr) p = Put(p, d->val[i]);
+        *room(1) = SlotFlags(d->key[i], d->val[i]);
+        ++out.size;
+        if (d->key[i] != nullptr) put(d->key[i]);
+        if (d->val[i] != nullptr) put(d->val[i]);
     }
     return out;
 }
@@ -125,7 +131,7 @@ void KeepParsed(const std::string& real, std::unique_ptr<char[]> data, size_t si
            dict->n,
            dict->size,
            std::vector<unsigned>(dict->hash, dict->hash + dict->size),
-           Contents(dict),
+           Contents(dict, size),
            lines};
     std::lock_guard<std::mutex> lock(g_mutex);
     if (Kept* old = Find(real))

@@ -74,6 +74,28 @@ TEST_F(FileSetTest, LoadsTheWholeSetByModelNameAndFreesAllButTheModel) {
     EXPECT_EQ(si->m_pModelIniName, nullptr);
 }
 
+// A file whose keys hold far more bytes than the file (each carries a long
+// section name): a second load still knows its dictionary unchanged, and
+// changed when one value is.
+TEST_F(FileSetTest, ASecondLoadKnowsAFileWhoseKeysOutgrowIt) {
+    const std::string section(300, 's');
+    std::string text = "[" + section + "]\n";
+    for (int i = 0; i < 60; ++i) text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    board.Write("/config/long.ini", text);
+    const std::string last = section + ":k59";
+    ini::KeepParsedFiles keep;
+    dictionary* first = ini::Load("/config/long.ini", nullptr, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ini::Load("/config/long.ini", nullptr, first), first);
+    iniparser_set(first, last.c_str(), "changed");
+    dictionary* second = ini::Load("/config/long.ini", nullptr, first);
+    ASSERT_NE(second, first);
+    EXPECT_STREQ(ini::GetString(second, last.c_str(), ""), "59");
+    iniparser_freedict(first);
+    iniparser_freedict(second);
+    ini::ForgetParsedFiles();
+}
+
 // A second load of the set (the sequence's, after the host's load and the
 // start-up check) gives what the files say then, whatever changed between:
 // a file on disk, a dictionary in memory, the customer's own DLC file; the
