@@ -113,6 +113,9 @@ public:
             outOfMemory_ = true;
             return;
         }
+        // Key lines wait to be stored only where their index places would
+        // come from memory; a smaller index stays in the cache.
+        lookAhead_ = detail_ == Detail::kNone && slots_.Large();
         longLimit_ = size / 2 + kLongRoom;
         repeatLimit_ = 4 * size + kRepeatRoom;
         // The library measures each line with strlen: a NUL ends it. Files
@@ -223,7 +226,7 @@ private:
         // joined line's text does not stay.
         Ahead* ahead = nullptr;
         std::string* keyText = &keyText_;
-        if (detail_ == Detail::kNone && text != joined_.data()) {
+        if (lookAhead_ && text != joined_.data()) {
             ahead = &RoomAhead();
             keyText = &ahead->lowered;
         } else {
@@ -525,6 +528,7 @@ private:
     std::vector<unsigned> lastHashes_ = std::vector<unsigned>(1, Mix(0, ':'));
     Ahead ahead_[kAhead];
     size_t aheadFirst_ = 0, aheadCount_ = 0;
+    bool lookAhead_ = false;
     size_t repeated_ = 0, repeatLimit_ = 0, repeatedLong_ = 0, longLimit_ = 0;
     size_t bound_ = 0, boundLong_ = 0;  // kFind: see NearBound
     bool failedHard_ = false;

@@ -158,6 +158,10 @@ public:
 
     const char* KeyText(size_t slot) const { return key_[slot]; }
 
+    // Whether the index outgrows a core's cache: 64 Ki places are 320 KiB
+    // of tags and slots, read at random.
+    bool Large() const { return mask_ + 1 >= 65536; }
+
     // The key's place in the index is wanted soon: fetched while the value
     // is read.
     void Prefetch(uint32_t seeded) const {

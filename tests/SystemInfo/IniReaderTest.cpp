@@ -283,6 +283,48 @@ TEST_F(IniReaderTest, StorageGrowsAsTheLibrarysDoes) {
     }
 }
 
+// A large file's key lines are stored a few lines after they are read:
+// the dictionary, its lines and the problems in their order are still what
+// the parse that lists every occurrence (stored at once) gives.
+TEST_F(IniReaderTest, LargeFilesLoadAsTheFullListing) {
+    std::string text = "top = before any section\n";
+    for (int i = 0; i < 40000; ++i) {
+        if (i % 9000 == 0) text += "[Section " + std::to_string(i / 9000 % 3) + "]\n";
+        text += "Key" + std::to_string(i % 12000) + " = v" + std::to_string(i) + " ; n\n";
+        if (i % 997 == 0) text += "; a comment\nlong_" + std::to_string(i) + " = a \\\n  b\n";
+    }
+    auto same = [](const ini::Reading& plain, const ini::Reading& listed) {
+        EXPECT_EQ(Render(plain.dict), Render(listed.dict));
+        EXPECT_EQ(plain.lines, listed.lines);
+        ASSERT_EQ(plain.problems.size(), listed.problems.size());
+        for (size_t i = 0; i < plain.problems.size(); ++i) {
+            EXPECT_EQ(plain.problems[i].line, listed.problems[i].line);
+            EXPECT_EQ(plain.problems[i].what, listed.problems[i].what);
+        }
+        if (plain.dict != nullptr && listed.dict != nullptr) {
+            for (ssize_t i = 0; i < plain.dict->size; ++i)
+                EXPECT_EQ(plain.dict->hash[i], listed.dict->hash[i]) << "slot " << i;
+        }
+    };
+    ini::Reading plain = ini::Parse(text.data(), text.size(), false);
+    ini::Reading listed = ini::Parse(text.data(), text.size(), true);
+    ASSERT_NE(plain.dict, nullptr);
+    EXPECT_GT(plain.dict->n, 30000);  // duplicates stay in their first slots
+    same(plain, listed);
+    iniparser_freedict(plain.dict);
+    iniparser_freedict(listed.dict);
+
+    // Past the bound on repeated names, then a syntax error a line later.
+    text += "[" + std::string(200000, 'n') + "]\n";
+    for (int i = 0; i < 8; ++i) text += "k" + std::to_string(i) + " = 1\n";
+    text += "broken\n";
+    plain = ini::Parse(text.data(), text.size(), false);
+    listed = ini::Parse(text.data(), text.size(), true);
+    ASSERT_EQ(plain.problems.size(), 2u);
+    EXPECT_EQ(plain.problems[1].what, "syntax error");
+    same(plain, listed);
+}
+
 // Each slot's line is where its last occurrence starts; a continued value
 // starts on its key's line.
 TEST_F(IniReaderTest, EachEntryKnowsItsLine) {
