@@ -18,9 +18,9 @@ namespace {
 
 std::atomic<Watcher*> g_watcher{nullptr};
 
-void Watch(const dictionary* d, const char* key, Kind kind, const char* value, long long def,
-           const char* defText = nullptr) {
-    if (Watcher* w = CurrentWatcher()) w->Looked(Lookup{d, key, kind, value, defText, def});
+void Watch(const dictionary* d, const char* key, Kind kind, const char* value, long slot,
+           long long def, const char* defText = nullptr) {
+    if (Watcher* w = CurrentWatcher()) w->Looked(Lookup{d, key, kind, value, defText, def, slot});
 }
 
 // The INI library's own readings of a value it found (iniparser_getlongint,
@@ -175,16 +175,15 @@ bool SlotHoldsKey(const dictionary* d, size_t slot, const char* key) {
     }
 }
 
-const char* Find(const dictionary* d, const char* key) {
+size_t Find(const dictionary* d, const char* key) {
     RecentHit& recent = RecentFor(key);
     if (recent.key == key && recent.dict == d && SlotHoldsKey(d, recent.slot, key))
-        return d->val[recent.slot];
+        return recent.slot;
     char lower[kLookupKeyMax + 1];
     const size_t len = LowerLookupKey(key, lower);
     const size_t slot = FindSlot(d, lower, len);
-    if (slot == kNoSlot) return nullptr;
-    recent = RecentHit{key, d, slot};
-    return d->val[slot];
+    if (slot != kNoSlot) recent = RecentHit{key, d, slot};
+    return slot;
 }
 
 }  // namespace
@@ -225,45 +224,58 @@ size_t ScopedIndex::FindSlot(const char* lower, unsigned hash) const {
 }
 
 // A section entry is stored with a null value; a missing key gives null.
-// Either way there is no value to convert.
-static const char* Value(const dictionary* d, const char* key) {
-    if (d == nullptr || key == nullptr) return nullptr;
-    return Find(d, key);
+// Either way there is no value to convert. The slot goes to a watcher.
+struct Found {
+    const char* value;
+    long slot;  // -1: missing
+};
+
+static Found Value(const dictionary* d, const char* key) {
+    if (d == nullptr || key == nullptr) return {nullptr, -1};
+    const size_t slot = Find(d, key);
+    if (slot == kNoSlot) return {nullptr, -1};
+    return {d->val[slot], static_cast<long>(slot)};
 }
 
 const char* GetString(const dictionary* d, const char* key, const char* def) {
-    const char* v = Value(d, key);
-    Watch(d, key, Kind::kString, v, 0, def);
+    const Found found = Value(d, key);
+    const char* v = found.value;
+    Watch(d, key, Kind::kString, v, found.slot, 0, def);
     return v != nullptr ? v : def;
 }
 
 bool Has(const dictionary* d, const char* key) {
-    const char* v = Value(d, key);
-    Watch(d, key, Kind::kString, v, 0);
+    const Found found = Value(d, key);
+    const char* v = found.value;
+    Watch(d, key, Kind::kString, v, found.slot, 0);
     return v != nullptr;
 }
 
 int GetInt(const dictionary* d, const char* key, int def) {
-    const char* v = Value(d, key);
-    Watch(d, key, Kind::kInt, v, def);
+    const Found found = Value(d, key);
+    const char* v = found.value;
+    Watch(d, key, Kind::kInt, v, found.slot, def);
     return v != nullptr ? static_cast<int>(ReadLong(v)) : def;
 }
 
 long GetLong(const dictionary* d, const char* key, long def) {
-    const char* v = Value(d, key);
-    Watch(d, key, Kind::kLong, v, def);
+    const Found found = Value(d, key);
+    const char* v = found.value;
+    Watch(d, key, Kind::kLong, v, found.slot, def);
     return v != nullptr ? ReadLong(v) : def;
 }
 
 unsigned int GetUnsigned(const dictionary* d, const char* key, unsigned int def) {
-    const char* v = Value(d, key);
-    Watch(d, key, Kind::kUnsigned, v, def);
+    const Found found = Value(d, key);
+    const char* v = found.value;
+    Watch(d, key, Kind::kUnsigned, v, found.slot, def);
     return v != nullptr ? static_cast<unsigned int>(std::strtoul(v, nullptr, 0)) : def;
 }
 
 int GetBool(const dictionary* d, const char* key, int def) {
-    const char* v = Value(d, key);
-    Watch(d, key, Kind::kBool, v, def);
+    const Found found = Value(d, key);
+    const char* v = found.value;
+    Watch(d, key, Kind::kBool, v, found.slot, def);
     return v != nullptr ? ReadBool(v, def) : def;
 }
 

@@ -19,6 +19,7 @@ struct Lookup {
     const char* value;    // the text found; null when the key is missing
     const char* defText;  // kString: the default given (may be null)
     long long def;        // the other kinds: the default given
+    long slot;            // the slot of value in dict; -1 when missing
 };
 
 // Called on the thread that makes the lookup; an implementation guards its

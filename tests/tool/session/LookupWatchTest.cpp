@@ -15,7 +15,7 @@ TEST(LookupWatchTest, AnAddressTakenByAnotherFileNamesTheNewFile) {
     dictionary* d = dictionary_new(0);
     dictionary_set(d, "s", nullptr);
     dictionary_set(d, "s:k", "2");
-    const ini::Lookup lookup = {d, "s:k", ini::Kind::kString, "2", nullptr, 0};
+    const ini::Lookup lookup = {d, "s:k", ini::Kind::kString, "2", nullptr, 0, 1};
     tool::LookupWatch watch;
     watch.Loaded("/config/a.ini", d, {1, 2});
     watch.Looked(lookup);
@@ -39,15 +39,15 @@ TEST(LookupWatchTest, NotesGoToTheLookupOfTheirThread) {
     dictionary_set(d, "s:a", "300");
     tool::LookupWatch watch;
     watch.Loaded("/config/a.ini", d, {1, 2});
-    watch.Looked({d, "s:a", ini::Kind::kInt, "300", nullptr, 0});
+    watch.Looked({d, "s:a", ini::Kind::kInt, "300", nullptr, 0, 1});
     std::thread other([&] {
-        watch.Looked({d, "s:b", ini::Kind::kInt, nullptr, nullptr, 7});
+        watch.Looked({d, "s:b", ini::Kind::kInt, nullptr, nullptr, 7, -1});
         watch.FallsBackTo("the default table");
     });
     other.join();
     watch.StoredIn(1);
     watch.StartUpDone();
-    watch.Looked({nullptr, "s:c", ini::Kind::kString, nullptr, "x", 0});
+    watch.Looked({nullptr, "s:c", ini::Kind::kString, nullptr, "x", 0, -1});
     watch.FillsByteList(4, 16);
 
     const std::vector<tool::WatchedRead> reads = watch.Reads();

@@ -1,38 +1,9 @@
 #include "session/LookupWatch.h"
 
-#include <iniparser/dictionary.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cstring>
-
 #include "IniAccess.h"
 #include "sdkstub/Recorder.h"
 
 namespace tool {
-namespace {
-
-std::string Lower(const char* s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// The line of the slot holding key (iniparser keeps keys lower-cased, one
-// slot each). The slots' hashes are iniparser's: compared first, they spare
-// a string compare per slot on every lookup of a start-up; a dictionary
-// hashed otherwise is searched by its keys.
-int LineOf(const dictionary& d, const std::vector<int>& lines, const std::string& key) {
-    const size_t slots = std::min(static_cast<size_t>(d.size), lines.size());
-    const unsigned hash = dictionary_hash(key.c_str());
-    for (size_t i = 0; i < slots; ++i)
-        if (d.hash[i] == hash && d.key[i] != nullptr && key == d.key[i]) return lines[i];
-    for (size_t i = 0; i < slots; ++i)
-        if (d.key[i] != nullptr && key == d.key[i]) return lines[i];
-    return 0;
-}
-
-}  // namespace
 
 void LookupWatch::Loaded(const char* boardPath, const dictionary* d,
                          const std::vector<int>& lines) {
@@ -71,7 +42,8 @@ void LookupWatch::Looked(const ini::Lookup& l) {
     for (const File& f : files_) {
         if (f.dict != l.dict) continue;
         r.file = f.path;
-        if (r.found && l.dict != nullptr) r.line = LineOf(*l.dict, f.lines, Lower(l.key));
+        if (r.found && l.slot >= 0 && static_cast<size_t>(l.slot) < f.lines.size())
+            r.line = f.lines[static_cast<size_t>(l.slot)];
         break;
     }
     reads_.push_back(std::move(r));
