@@ -57,7 +57,9 @@ void VerdictReporter::ReportRuns(const std::vector<Run>& runs) {
     std::vector<Run> shown;
     for (const Run& run : runs) {
         const bool aggregate = run.run_type == Run::RT_Aggregate;
-        if (aggregate || run.repetitions <= 1) shown.push_back(run);
+        // A failed round shows however many there are: it has no aggregate.
+        if (aggregate || run.repetitions <= 1 || run.error_occurred) shown.push_back(run);
+        if (run.error_occurred) errors_.emplace(run.run_name.str(), run.error_message);
         if (aggregate || run.error_occurred) continue;
         Rounds& r = rounds_[run.run_name.str()];
         const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
@@ -89,6 +91,16 @@ int VerdictReporter::PrintVerdicts(std::ostream& out) const {
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Row& a, const Row& b) { return a.rank < b.rank; });
     for (const Row& row : rows) {
+        // A figure with a failed round has no verdict but this: missed.
+        auto error = errors_.find(row.subject);
+        if (error == errors_.end() && row.baseline != nullptr) error = errors_.find(row.baseline);
+        if (error != errors_.end()) {
+            std::snprintf(line, sizeof line, "  %-60s failed: %s\n", row.label,
+                          (error->first + ": " + error->second).c_str());
+            out << line;
+            if (row.goal > 0) ++missed;
+            continue;
+        }
         auto s = rounds_.find(row.subject);
         auto b = row.baseline != nullptr ? rounds_.find(row.baseline) : s;
         if (s == rounds_.end() || b == rounds_.end()) continue;  // filtered out or skipped

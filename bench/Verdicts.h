@@ -45,6 +45,7 @@ private:
         std::map<std::string, double> counters;               // of the last round
     };
     std::map<std::string, Rounds> rounds_;
+    std::map<std::string, std::string> errors_;  // figure -> the first failed round's error
 };
 
 }  // namespace bench
