@@ -220,62 +220,47 @@ size_t ScopedIndex::FindSlot(const char* lower, unsigned hash) const {
         const size_t slot = static_cast<size_t>(table_[at] - 1);
         if (dict_->hash[slot] == hash && std::strcmp(lower, dict_->key[slot]) == 0) return slot;
     }
-    return static_cast<size_t>(-1);
+    return kNoSlot;
 }
 
 // A section entry is stored with a null value; a missing key gives null.
-// Either way there is no value to convert. The slot goes to a watcher.
-struct Found {
-    const char* value;
-    long slot;  // -1: missing
-};
-
-static Found Value(const dictionary* d, const char* key) {
-    if (d == nullptr || key == nullptr) return {nullptr, -1};
-    const size_t slot = Find(d, key);
-    if (slot == kNoSlot) return {nullptr, -1};
-    return {d->val[slot], static_cast<long>(slot)};
+// Either way there is no value to convert. The watcher sees the lookup with
+// the slot it found.
+static const char* Value(const dictionary* d, const char* key, Kind kind, long long def,
+                         const char* defText = nullptr) {
+    const size_t slot = d != nullptr && key != nullptr ? Find(d, key) : kNoSlot;
+    const char* v = slot != kNoSlot ? d->val[slot] : nullptr;
+    Watch(d, key, kind, v, slot != kNoSlot ? static_cast<long>(slot) : -1, def, defText);
+    return v;
 }
 
 const char* GetString(const dictionary* d, const char* key, const char* def) {
-    const Found found = Value(d, key);
-    const char* v = found.value;
-    Watch(d, key, Kind::kString, v, found.slot, 0, def);
+    const char* v = Value(d, key, Kind::kString, 0, def);
     return v != nullptr ? v : def;
 }
 
 bool Has(const dictionary* d, const char* key) {
-    const Found found = Value(d, key);
-    const char* v = found.value;
-    Watch(d, key, Kind::kString, v, found.slot, 0);
+    const char* v = Value(d, key, Kind::kString, 0);
     return v != nullptr;
 }
 
 int GetInt(const dictionary* d, const char* key, int def) {
-    const Found found = Value(d, key);
-    const char* v = found.value;
-    Watch(d, key, Kind::kInt, v, found.slot, def);
+    const char* v = Value(d, key, Kind::kInt, def);
     return v != nullptr ? static_cast<int>(ReadLong(v)) : def;
 }
 
 long GetLong(const dictionary* d, const char* key, long def) {
-    const Found found = Value(d, key);
-    const char* v = found.value;
-    Watch(d, key, Kind::kLong, v, found.slot, def);
+    const char* v = Value(d, key, Kind::kLong, def);
     return v != nullptr ? ReadLong(v) : def;
 }
 
 unsigned int GetUnsigned(const dictionary* d, const char* key, unsigned int def) {
-    const Found found = Value(d, key);
-    const char* v = found.value;
-    Watch(d, key, Kind::kUnsigned, v, found.slot, def);
+    const char* v = Value(d, key, Kind::kUnsigned, def);
     return v != nullptr ? static_cast<unsigned int>(std::strtoul(v, nullptr, 0)) : def;
 }
 
 int GetBool(const dictionary* d, const char* key, int def) {
-    const Found found = Value(d, key);
-    const char* v = found.value;
-    Watch(d, key, Kind::kBool, v, found.slot, def);
+    const char* v = Value(d, key, Kind::kBool, def);
     return v != nullptr ? ReadBool(v, def) : def;
 }
 

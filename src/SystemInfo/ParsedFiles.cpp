@@ -3,11 +3,11 @@
 // the set once more: bytes that a load has just parsed need no second parse
 // to tell that they parse, and a dictionary left as that load built it is
 // the one a second parse of the same bytes would build.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "IniAccess.h"
@@ -18,13 +18,8 @@ namespace {
 
 // A dictionary's slots as text: per slot a byte saying which of key and
 // value it holds, then each of those strings as its length (4 bytes) and
-// its bytes with their NUL. Written in one pass: a load keeps this for
-// every file of the set. Not cleared first: every byte up to size is
-// written.
-struct Snapshot {
-    std::unique_ptr<char[]> data;
-    size_t size = 0;
-};
+// its bytes with their NUL. A load keeps this for every file of the set.
+using Snapshot = std::string;
 
 constexpr size_t kLengthBytes = sizeof(uint32_t);
 
@@ -32,32 +27,21 @@ char SlotFlags(const char* key, const char* val) {
     return static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0));
 }
 
-// The strings of d, each measured once: written into room for the bytes
-// the file gave and each slot's overhead, doubled when more is needed (the
-// keys carry their section's name).
+// The strings of d, each measured once, into room first made for the bytes
+// the file gave and each slot's overhead (the keys carry their section's
+// name, so more may be needed).
 Snapshot Contents(const dictionary* d, size_t fileSize) {
     const size_t slots = d->size > 0 ? static_cast<size_t>(d->size) : 0;
-    size_t capacity = fileSize + slots * (1 + 2 * (kLengthBytes + 1)) + 1;
-    Snapshot out{std::unique_ptr<char[]>(new char[capacity]), 0};
-    auto room = [&](size_t need) {
-        if (capacity - out.size >= need) return out.data.get() + out.size;
-        capacity = std::max(2 * capacity, out.size + need);
-        std::unique_ptr<char[]> more(new char[capacity]);
-        std::memcpy(more.get(), out.data.get(), out.size);
-        out.data = std::move(more);
-        return out.data.get() + out.size;
-    };
+    Snapshot out;
+    out.reserve(fileSize + slots * (1 + 2 * (kLengthBytes + 1)) + 1);
     auto put = [&](const char* s) {
         const size_t n = std::strlen(s);
-        char* p = room(kLengthBytes + n + 1);
         const uint32_t length = static_cast<uint32_t>(n);
-        std::memcpy(p, &length, kLengthBytes);
-        std::memcpy(p + kLengthBytes, s, n + 1);
-        out.size += kLengthBytes + n + 1;
+        out.append(reinterpret_cast<const char*>(&length), kLengthBytes);
+        out.append(s, n + 1);
     };
     for (size_t i = 0; i < slots; ++i) {
-        *room(1) = SlotFlags(d->key[i], d->val[i]);
-        ++out.size;
+        out.push_back(SlotFlags(d->key[i], d->val[i]));
         if (d->key[i] != nullptr) put(d->key[i]);
         if (d->val[i] != nullptr) put(d->val[i]);
     }
@@ -68,8 +52,8 @@ Snapshot Contents(const dictionary* d, size_t fileSize) {
 // a string: the kept one ends at its NUL, so neither is read past its end,
 // and the kept length steps to the next.
 bool SameContents(const dictionary* d, const Snapshot& contents) {
-    const char* p = contents.data.get();
-    const char* end = p + contents.size;
+    const char* p = contents.data();
+    const char* end = p + contents.size();
     for (ssize_t i = 0; i < d->size; ++i) {
         const char* key = d->key[i];
         const char* val = d->val[i];

@@ -46,8 +46,6 @@ ini::Kind KindOf(Form form) {
     }
 }
 
-bool Wildcard(const Entry& e) { return e.key.find("<section>") != std::string::npos; }
-
 // Why the entry does not describe the read; empty when it does.
 std::string Mismatch(const Entry& e, const tool::WatchedRead& r) {
     if (KindOf(e.form) != r.kind)
@@ -134,7 +132,7 @@ protected:
             for (const Entry& e : keyref::Reference()) {
                 if (e.role != role->second || !keyref::Matches(e, r.key)) continue;
                 // A key any component may ask for is not a key of the start-up.
-                if (Wildcard(e) && !r.afterStartUp) continue;
+                if (keyref::AnyName(e) && !r.afterStartUp) continue;
                 const std::string m = Mismatch(e, r);
                 if (m.empty()) {
                     match = &e;

@@ -19,8 +19,6 @@ std::string RoleNames(const char* sep) {
     return names;
 }
 
-bool Wildcard(const keyref::Entry& e) { return keyref::AnyName(e); }
-
 // Whether the entry describes the key asked for: "section:key" as a step
 // spells it (patterns allowed), or a bare key name in any section.
 bool Describes(const keyref::Entry& e, const std::string& asked) {
@@ -41,9 +39,9 @@ std::vector<const keyref::Entry*> Select(bool all, keyref::Role only,
     std::vector<bool> specific(asked.size()), any(asked.size());
     for (const keyref::Entry& e : keyref::Reference())
         for (size_t i = 0; i < asked.size(); ++i)
-            if ((all || e.role == only) && !(all && Wildcard(e)) && Describes(e, asked[i])) {
+            if ((all || e.role == only) && !(all && keyref::AnyName(e)) && Describes(e, asked[i])) {
                 any[i] = true;
-                if (!Wildcard(e)) specific[i] = true;
+                if (!keyref::AnyName(e)) specific[i] = true;
             }
     for (size_t i = 0; i < asked.size(); ++i)
         if (!any[i]) unknown->push_back(asked[i]);
@@ -51,7 +49,7 @@ std::vector<const keyref::Entry*> Select(bool all, keyref::Role only,
         if (!all && e.role != only) continue;
         bool shown = asked.empty();
         for (size_t i = 0; i < asked.size() && !shown; ++i)
-            shown = Describes(e, asked[i]) && (!Wildcard(e) || (!all && !specific[i]));
+            shown = Describes(e, asked[i]) && (!keyref::AnyName(e) || (!all && !specific[i]));
         if (shown) out.push_back(&e);
     }
     return out;
