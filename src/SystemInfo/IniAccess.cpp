@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "IniHash.h"
+#include "IniSlots.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -118,11 +119,11 @@ size_t FindSlot(const dictionary* d, const char* lower, size_t len) {
         }
         return kNoSlot;
     }
+    for (const ScopedIndex* index = t_indexes; index != nullptr; index = index->Next())
+        if (index->Serves(d)) return index->FindSlot(lower, len);
     unsigned mixed = 0;
     for (size_t i = 0; i < len; ++i) mixed = Mix(mixed, lower[i]);
     const unsigned hash = Finish(mixed);  // dictionary_hash(lower)
-    for (const ScopedIndex* index = t_indexes; index != nullptr; index = index->Next())
-        if (index->Dict() == d) return index->FindSlot(lower, hash);
     const unsigned* hashes = d->hash;
     size_t i = 0;
 #if defined(__SSE2__)
@@ -188,24 +189,36 @@ size_t Find(const dictionary* d, const char* key) {
 
 }  // namespace
 
+namespace {
+
+uint32_t IndexHashOf(const char* key, size_t len) {
+    slots::IndexHash h;
+    h.Add(key, len);
+    return h.Value();
+}
+
+}  // namespace
+
 ScopedIndex::ScopedIndex(const dictionary* d) : dict_(d), next_(t_indexes) {
+    if (d != nullptr) n_ = d->n, size_ = d->size, keys_ = d->key;
     const size_t size = d != nullptr && d->size > 0 ? static_cast<size_t>(d->size) : 0;
     size_t capacity = 16;
     while (capacity < 2 * size) capacity *= 2;
-    table_.assign(capacity, 0);
+    table_.assign(capacity, Place{0, 0});
     mask_ = capacity - 1;
     for (size_t i = 0; i < size; ++i) {
-        if (d->key[i] == nullptr) continue;
-        size_t at = d->hash[i] & mask_;
+        const char* key = d->key[i];
+        if (key == nullptr) continue;
+        const uint32_t hash = IndexHashOf(key, std::strlen(key));
+        size_t at = hash & mask_;
         bool taken = false;  // a key already indexed keeps its first slot
-        for (; table_[at] != 0; at = (at + 1) & mask_) {
-            const size_t other = static_cast<size_t>(table_[at] - 1);
-            if (d->hash[other] == d->hash[i] && std::strcmp(d->key[other], d->key[i]) == 0) {
+        for (; table_[at].slot != 0; at = (at + 1) & mask_) {
+            if (table_[at].hash == hash && std::strcmp(d->key[table_[at].slot - 1], key) == 0) {
                 taken = true;
                 break;
             }
         }
-        if (!taken) table_[at] = static_cast<int>(i + 1);
+        if (!taken) table_[at] = Place{static_cast<int>(i + 1), hash};
     }
     t_indexes = this;
 }
@@ -215,10 +228,12 @@ ScopedIndex::~ScopedIndex() {
     t_indexes = next_;
 }
 
-size_t ScopedIndex::FindSlot(const char* lower, unsigned hash) const {
-    for (size_t at = hash & mask_; table_[at] != 0; at = (at + 1) & mask_) {
-        const size_t slot = static_cast<size_t>(table_[at] - 1);
-        if (dict_->hash[slot] == hash && std::strcmp(lower, dict_->key[slot]) == 0) return slot;
+size_t ScopedIndex::FindSlot(const char* lower, size_t len) const {
+    const uint32_t hash = IndexHashOf(lower, len);
+    for (size_t at = hash & mask_; table_[at].slot != 0; at = (at + 1) & mask_) {
+        const size_t slot = static_cast<size_t>(table_[at].slot - 1);
+        const char* key = dict_->key[slot];
+        if (table_[at].hash == hash && key != nullptr && std::strcmp(lower, key) == 0) return slot;
     }
     return kNoSlot;
 }

@@ -5,6 +5,7 @@
 // components, so a section entry is treated as a missing key.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,13 @@ bool Has(const dictionary* d, const char* key);
 
 // While it lives, this thread's lookups in d go through a hash index of d's
 // slots built once, instead of comparing the hash of every slot: for a step
-// that makes many lookups in a large dictionary. The same slot is found. d
+// that makes many lookups in a large dictionary. The index hashes keys with
+// the reader's own seeded hash, a word at a time, in place of the library's
+// byte-at-a-time one, which a lookup then need not compute (and whose
+// buckets a file could be written to share). The same slot is found. d
 // must not change nor be freed meanwhile; other threads are not affected.
+// As a safeguard, a d whose count of entries or storage has changed since
+// is searched as without an index.
 class ScopedIndex {
 public:
     explicit ScopedIndex(const dictionary* d);
@@ -71,15 +77,25 @@ public:
     ScopedIndex(const ScopedIndex&) = delete;
     ScopedIndex& operator=(const ScopedIndex&) = delete;
 
-    // The slot of the key (lower-cased, its dictionary hash given), or
-    // size_t(-1) when missing.
-    size_t FindSlot(const char* lower, unsigned hash) const;
-    const dictionary* Dict() const { return dict_; }
+    // The slot of the key (lower-cased, len characters), or size_t(-1) when
+    // missing.
+    size_t FindSlot(const char* lower, size_t len) const;
+    // The index of d, while d still has the entries it was built from.
+    bool Serves(const dictionary* d) const {
+        return d == dict_ && d->n == n_ && d->size == size_ && d->key == keys_;
+    }
     const ScopedIndex* Next() const { return next_; }
 
 private:
     const dictionary* dict_;
-    std::vector<int> table_;  // slot + 1 by hash, open addressing; 0: empty
+    int n_ = 0;
+    ssize_t size_ = 0;
+    char* const* keys_ = nullptr;
+    struct Place {
+        int slot;  // slot + 1; 0: empty
+        uint32_t hash;
+    };
+    std::vector<Place> table_;  // open addressing by the index's hash
     size_t mask_ = 0;
     ScopedIndex* next_;
 };

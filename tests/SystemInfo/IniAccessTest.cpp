@@ -99,6 +99,37 @@ TEST_F(IniAccessTest, IndexedLookupsFindWhatTheSlotsHold) {
     iniparser_freedict(big);
 }
 
+// An index whose dictionary gains or loses a key while it lives is no
+// longer believed: the key added is found, the one removed is missing.
+TEST_F(IniAccessTest, IndexedLookupsSeeAKeyAddedOrRemovedInTheirScope) {
+    dictionary* big = dictionary_new(0);
+    ASSERT_NE(big, nullptr);
+    for (int k = 0; k < 100; ++k)
+        iniparser_set(big, ("s:k" + std::to_string(k)).c_str(), std::to_string(k).c_str());
+    {
+        const ini::ScopedIndex index(big);
+        EXPECT_STREQ(ini::GetString(big, "s:k42", nullptr), "42");
+        iniparser_set(big, "s:added", "new");
+        EXPECT_STREQ(ini::GetString(big, "s:added", nullptr), "new");
+    }
+    {
+        const ini::ScopedIndex index(big);
+        iniparser_unset(big, "s:k42");
+        EXPECT_EQ(ini::GetString(big, "s:k42", nullptr), nullptr);
+        EXPECT_STREQ(ini::GetString(big, "s:k43", nullptr), "43");
+    }
+    {
+        // One key in, one out: the count is as before, and the emptied slot
+        // is still no key.
+        const ini::ScopedIndex index(big);
+        iniparser_set(big, "s:other", "x");
+        iniparser_unset(big, "s:k43");
+        EXPECT_EQ(ini::GetString(big, "s:k43", nullptr), nullptr);
+        EXPECT_STREQ(ini::GetString(big, "s:k44", nullptr), "44");
+    }
+    iniparser_freedict(big);
+}
+
 // A key asked again with the same pointer sees what the dictionary holds
 // now: a new value, an unset, its slot taken by another key, the buffer
 // rewritten with another key, another dictionary, the 1024-character cut.
