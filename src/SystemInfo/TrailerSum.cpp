@@ -127,29 +127,27 @@ inline unsigned AddRuns(unsigned v, const unsigned char* p, size_t n) {
 // and are added whole, the others go run by run. On INI text this is about
 // 5 % faster than runs alone, twice as fast on text that rarely resets;
 // 16-byte vectors gain nothing over the runs.
-__attribute__((target("avx2"))) unsigned Sum256Avx2(const unsigned char* p) {
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i a = zero, b = zero;
-    for (size_t i = 0; i < kBlock; i += 64) {
-        a = _mm256_add_epi64(
-            a, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), zero));
-        b = _mm256_add_epi64(
-            b, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)),
-                               zero));
-    }
-    a = _mm256_add_epi64(a, b);
-    const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
-    return static_cast<unsigned>(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
-}
 
 // The bytes of all whole blocks of data added to *value; how many.
 __attribute__((target("avx2"))) size_t AddBlocksAvx2(unsigned* value, const unsigned char* data,
                                                      size_t n) {
+    const __m256i zero = _mm256_setzero_si256();
     unsigned v = *value;
     size_t i = 0;
     for (; n - i >= kBlock; i += kBlock) {
-        const unsigned t = Sum256Avx2(data + i);
-        v = v + t < kReset ? v + t : AddRuns(v, data + i, kBlock);
+        const unsigned char* p = data + i;
+        // The bytes as the second operand: the load folds into the SAD.
+        __m256i s[8];
+        for (int k = 0; k < 8; ++k)
+            s[k] = _mm256_sad_epu8(
+                zero, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k)));
+        const __m256i a = _mm256_add_epi64(
+            _mm256_add_epi64(_mm256_add_epi64(s[0], s[1]), _mm256_add_epi64(s[2], s[3])),
+            _mm256_add_epi64(_mm256_add_epi64(s[4], s[5]), _mm256_add_epi64(s[6], s[7])));
+        const __m128i h = _mm_add_epi64(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+        const unsigned t =
+            static_cast<unsigned>(_mm_cvtsi128_si32(h) + _mm_cvtsi128_si32(_mm_srli_si128(h, 8)));
+        v = v + t < kReset ? v + t : AddRuns(v, p, kBlock);
     }
     *value = v;
     return i;
