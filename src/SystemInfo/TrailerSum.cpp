@@ -128,26 +128,49 @@ inline unsigned AddRuns(unsigned v, const unsigned char* p, size_t n) {
 // 5 % faster than runs alone, twice as fast on text that rarely resets;
 // 16-byte vectors gain nothing over the runs.
 
-// The bytes of all whole blocks of data added to *value; how many.
+// A block's total in four 64-bit lanes, its eight SADs added as a tree. The
+// bytes are the second operand, so that the load folds into the SAD.
+__attribute__((target("avx2"))) inline __m256i BlockLanes(const unsigned char* p, __m256i zero) {
+    __m256i s[8];
+    for (int k = 0; k < 8; ++k)
+        s[k] =
+            _mm256_sad_epu8(zero, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k)));
+    return _mm256_add_epi64(
+        _mm256_add_epi64(_mm256_add_epi64(s[0], s[1]), _mm256_add_epi64(s[2], s[3])),
+        _mm256_add_epi64(_mm256_add_epi64(s[4], s[5]), _mm256_add_epi64(s[6], s[7])));
+}
+
+// The bytes of all whole blocks of data added to *value; how many. Blocks
+// go in pairs whose lanes are folded together (each lane holds less than
+// 2^16), which takes INI text about 10 % faster than one block at a time.
 __attribute__((target("avx2"))) size_t AddBlocksAvx2(unsigned* value, const unsigned char* data,
                                                      size_t n) {
     const __m256i zero = _mm256_setzero_si256();
     unsigned v = *value;
     size_t i = 0;
-    for (; n - i >= kBlock; i += kBlock) {
+    for (; n - i >= 2 * kBlock; i += 2 * kBlock) {
         const unsigned char* p = data + i;
-        // The bytes as the second operand: the load folds into the SAD.
-        __m256i s[8];
-        for (int k = 0; k < 8; ++k)
-            s[k] = _mm256_sad_epu8(
-                zero, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k)));
-        const __m256i a = _mm256_add_epi64(
-            _mm256_add_epi64(_mm256_add_epi64(s[0], s[1]), _mm256_add_epi64(s[2], s[3])),
-            _mm256_add_epi64(_mm256_add_epi64(s[4], s[5]), _mm256_add_epi64(s[6], s[7])));
+        // The first block's lanes in the low halves, the second's in the high.
+        // Two statements, so that the first block is summed first: within one
+        // expression the compiler took the second first, 12 % slower.
+        const __m256i a = BlockLanes(p, zero);
+        const __m256i b = BlockLanes(p + kBlock, zero);
+        const __m256i x = _mm256_or_si256(a, _mm256_slli_epi64(b, 32));
+        const __m256i y = _mm256_add_epi32(x, _mm256_shuffle_epi32(x, 0x4E));
+        const __m128i z = _mm_add_epi32(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1));
+        const uint64_t both = static_cast<uint64_t>(_mm_cvtsi128_si64(z));
+        const unsigned first = static_cast<unsigned>(both),
+                       second = static_cast<unsigned>(both >> 32);
+        v = v + first < kReset ? v + first : AddRuns(v, p, kBlock);
+        v = v + second < kReset ? v + second : AddRuns(v, p + kBlock, kBlock);
+    }
+    if (n - i >= kBlock) {
+        const __m256i a = BlockLanes(data + i, zero);
         const __m128i h = _mm_add_epi64(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
         const unsigned t =
             static_cast<unsigned>(_mm_cvtsi128_si32(h) + _mm_cvtsi128_si32(_mm_srli_si128(h, 8)));
-        v = v + t < kReset ? v + t : AddRuns(v, p, kBlock);
+        v = v + t < kReset ? v + t : AddRuns(v, data + i, kBlock);
+        i += kBlock;
     }
     *value = v;
     return i;

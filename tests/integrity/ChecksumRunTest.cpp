@@ -27,15 +27,16 @@ std::vector<unsigned char> Filled(size_t n, unsigned char b) {
 
 TEST(ChecksumRunTest, MatchesTheByteRuleOnEdgeInputs) {
     std::vector<std::vector<unsigned char>> inputs;
-    for (size_t n :
-         {0, 1, 15, 16, 17, 63, 64, 65, 127, 128, 129, 256, 257, 258, 514, 4096, 100000}) {
+    for (size_t n : {0,   1,   15,  16,  17,  63,  64,  65,  127,  128,   129,
+                     256, 257, 258, 511, 512, 513, 514, 768, 4096, 100000}) {
         inputs.push_back(Filled(n, 0xFF));  // resets land on every 257th byte
         inputs.push_back(Filled(n, 0x00));
         inputs.push_back(Filled(n, 0x01));
         inputs.push_back(Filled(n, 0xFE));
     }
     // Sums that reach exactly 0xFFFF on the last byte of a 256-byte block, a
-    // 64- or 16-byte run and on the first byte of the next.
+    // 64- or 16-byte run and on the first byte of the next; leads 255 to 257
+    // put it at bytes 510 to 512, the end of a pair of blocks.
     for (size_t lead : {0, 1, 15, 16, 47, 48, 63, 64, 65, 127, 128, 191, 192, 255, 256, 257}) {
         std::vector<unsigned char> v = Filled(lead, 0x01);
         unsigned sum = static_cast<unsigned>(lead);
