@@ -39,7 +39,8 @@ std::string ShellQuote(const std::string& path) {
     return out + "'";
 }
 
-bool CopyFile(const std::string& fromReal, const std::string& toReal, const CopyWanted& wanted) {
+bool CopyFile(const std::string& fromReal, const std::string& toReal, const CopyWanted& wanted,
+              const CopyShape& shape) {
     if (std::vector<std::string>* trace = g_trace.load())
         trace->push_back("copy " + fromReal + " " + toReal);
     // In process rather than through cp: cp truncates its destination first
@@ -56,7 +57,7 @@ bool CopyFile(const std::string& fromReal, const std::string& toReal, const Copy
                     declined = true;
                     return false;
                 }
-                *out = bytes;
+                *out = shape ? shape(bytes) : bytes;
                 return true;
             },
             &error);

@@ -77,14 +77,19 @@ bool ModelIniOfSysIni(SystemInfo& si, dictionary** sys, std::string* model) {
 
 }  // namespace integrity
 
-VAPI_BOOL SystemInfo::IniUpdatePanelini(const char* key, const char* value) {
+namespace integrity {
+
+// IniUpdatePanelini's steps; *landed says whether the value was written
+// (the public result stays 1 when the write itself failed).
+VAPI_BOOL EditPanelIni(SystemInfo& si, const char* key, const char* value, bool* landed) {
+    *landed = false;
     if (key == nullptr || value == nullptr) {
         std::puts(kNullArgument);
         return 0;
     }
     dictionary* sys = nullptr;
     std::string modelPath;
-    if (!integrity::ModelIniOfSysIni(*this, &sys, &modelPath)) return 0;
+    if (!ModelIniOfSysIni(si, &sys, &modelPath)) return 0;
     dictionary* model = LoadOrSay(modelPath.c_str());
     if (model == nullptr) {
         iniparser_freedict(sys);
@@ -97,23 +102,37 @@ VAPI_BOOL SystemInfo::IniUpdatePanelini(const char* key, const char* value) {
         iniparser_freedict(sys);
         return 0;
     }
-    SetAndRefresh(*this, panel, key, value, 2);
+    *landed = SetAndRefresh(si, panel, key, value, 2);
     iniparser_freedict(model);
     iniparser_freedict(sys);
     return 1;
 }
 
-VAPI_BOOL SystemInfo::IniUpdateCustomerini(const char* key, const char* value) {
+// IniUpdateCustomerini's steps, *landed as above.
+VAPI_BOOL EditModelIni(SystemInfo& si, const char* key, const char* value, bool* landed) {
+    *landed = false;
     if (key == nullptr || value == nullptr) {
         std::puts(kNullArgument);
         return 0;
     }
     dictionary* sys = nullptr;
     std::string modelPath;
-    if (!integrity::ModelIniOfSysIni(*this, &sys, &modelPath)) return 0;
-    SetAndRefresh(*this, modelPath, key, value, 1);
+    if (!ModelIniOfSysIni(si, &sys, &modelPath)) return 0;
+    *landed = SetAndRefresh(si, modelPath, key, value, 1);
     iniparser_freedict(sys);
     return 1;
+}
+
+}  // namespace integrity
+
+VAPI_BOOL SystemInfo::IniUpdatePanelini(const char* key, const char* value) {
+    bool landed = false;
+    return integrity::EditPanelIni(*this, key, value, &landed);
+}
+
+VAPI_BOOL SystemInfo::IniUpdateCustomerini(const char* key, const char* value) {
+    bool landed = false;
+    return integrity::EditModelIni(*this, key, value, &landed);
 }
 
 VAPI_BOOL SystemInfo::IniUpdatePanelName(const char* panelIniPath) {

@@ -177,7 +177,7 @@ VAPI_BOOL SystemInfo::CustomerBackupPathFilename(const char* path, char* out, in
 
 VAPI_BOOL SystemInfo::UpdateCSandBackupIni(const char* path, U8 kind) {
     if (path == nullptr) return 0;
-    iniparser_UpdateCS(path);
+    const bool refreshed = iniparser_UpdateCS(path) == 1;
     std::string backup = integrity::BackupPath(path, kind);
     // The copy command of the board's 255-byte buffer: "cp -vf " + path +
     // " " + backup + NUL, measured on the paths as the board names them.
@@ -185,10 +185,17 @@ VAPI_BOOL SystemInfo::UpdateCSandBackupIni(const char* path, U8 kind) {
         std::puts("pCmdstr[] will overflow!!!");
         return 0;
     }
+    // A file whose trailer could not be refreshed fails its check: copied
+    // over the backup it would leave no good copy, and the next start would
+    // end fatally.
+    if (!refreshed) {
+        std::printf("ERROR: the trailer of %s cannot be refreshed; it is not copied over %s.\n",
+                    files::BoardFile(path).c_str(), files::BoardFile(backup.c_str()).c_str());
+        return 0;
+    }
     // Copied through the one writer; the refreshed file is copied as it is,
     // whatever its check says, as the edit's copy always was.
-    integrity::CopyFile(files::BoardPath(path), files::BoardPath(backup.c_str()));
-    return 1;
+    return integrity::CopyFile(files::BoardPath(path), files::BoardPath(backup.c_str())) ? 1 : 0;
 }
 
 VAPI_BOOL SystemInfo::CheckIniCustomerSectionExist() {

@@ -1,4 +1,7 @@
 // Picture-quality files taken over from a USB stick.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include "KeyReference.h"
 #include "PlatformUtil.h"
 #include "SystemInfo.h"
+#include "Trailer.h"
 #include "integrity/Integrity.h"
 
 namespace integrity {
@@ -90,64 +94,118 @@ std::string Required(const SystemInfo& si, const char* key, const Lines& lines, 
     return value;
 }
 
-// <from>/<name> copied onto <to>/<name> for each name, board folders.
+// Whether the stick holds the file at real: a copy of one it lacks fails,
+// as cp's always did, without failing the update.
+bool OnStick(const std::string& real) {
+    struct stat st;
+    return lstat(real.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// A file of the stick copied; false when the stick has it and it was not.
+bool Taken(const std::string& fromReal, const std::string& toReal) {
+    return CopyFile(fromReal, toReal) || !OnStick(fromReal);
+}
+
+// <from>/<name> copied onto <to>/<name> for each name, board folders; false
+// when one the stick has was not copied.
 template <size_t N>
-void CopyInto(const char* fromFolder, const std::string& toFolder, const char* const (&names)[N]) {
+bool CopyInto(const char* fromFolder, const std::string& toFolder, const char* const (&names)[N]) {
+    bool all = true;
     for (const char* name : names)
-        CopyFile(files::BoardPath(fromFolder) + "/" + name,
-                 files::BoardPath(toFolder.c_str()) + "/" + name);
+        all = Taken(files::BoardPath(fromFolder) + "/" + name,
+                    files::BoardPath(toFolder.c_str()) + "/" + name) &&
+              all;
+    return all;
 }
 
-// The stick's gamma table into the panel INI, one channel at a time.
-void TakeOverGamma(SystemInfo& si) {
-    dictionary* gamma = ini::Load(kStickGamma);
-    if (gamma == nullptr) return;
-    for (const char* key : kGammaKeys)
-        si.IniUpdatePanelini(key, ini::GetString(gamma, key, nullptr));
-    iniparser_freedict(gamma);
-}
-
-// A DLC or colour-matrix INI from the stick onto the set's file, signed and
-// backed up. One that does not load (or cannot be read) is not taken over:
-// signed and copied to the backup it would leave no good copy, and the next
-// start would end fatally. False when refused; the set's file and its
-// backup then stay as they are.
-bool TakeOverIni(SystemInfo& si, const char* stickPath, const std::string& setPath, U8 kind) {
-    const integrity::Evidence seen = integrity::Examine(stickPath, false);
-    const bool loads = seen.state == integrity::Evidence::kValid;
-    // A missing file is copied as the update always did: the copy fails and
-    // the set's own file is signed and backed up.
-    if (seen.state != integrity::Evidence::kMissing) {
-        const bool copied =
-            loads && CopyFile(files::BoardPath(stickPath), files::BoardPath(setPath.c_str()),
-                              [&](const std::string& source, const std::string*) {
-                                  return source == seen.bytes;
-                              });
-        if (!copied) {
-            std::printf("ERROR: %s %s: it is not taken over; %s and its backup stay as they are.\n",
-                        seen.real.c_str(), loads ? "changed while read" : seen.Reason().c_str(),
-                        files::BoardPath(setPath.c_str()).c_str());
-            return false;
-        }
-    } else {
-        CopyFile(files::BoardPath(stickPath), files::BoardPath(setPath.c_str()));
+// The stick's gamma table into the panel INI, one channel at a time. False
+// when the stick has a gamma INI and a channel it holds was not written.
+bool TakeOverGamma(SystemInfo& si) {
+    const integrity::Evidence seen = integrity::Examine(kStickGamma, false);
+    if (seen.state == integrity::Evidence::kMissing) return true;
+    dictionary* gamma =
+        seen.state == integrity::Evidence::kValid ? ini::Load(kStickGamma) : nullptr;
+    if (gamma == nullptr) {
+        std::printf(
+            "ERROR: %s %s: its gamma table is not taken over.\n", seen.real.c_str(),
+            seen.state == integrity::Evidence::kValid ? "cannot be read" : seen.Reason().c_str());
+        return false;
     }
-    si.UpdateCSandBackupIni(setPath.c_str(), kind);
-    return true;
+    bool all = true;
+    for (const char* key : kGammaKeys) {
+        const char* value = ini::GetString(gamma, key, nullptr);
+        bool landed = false;
+        // A channel the file lacks is refused as null, as it always was.
+        integrity::EditPanelIni(si, key, value, &landed);
+        all = (landed || value == nullptr) && all;
+    }
+    iniparser_freedict(gamma);
+    return all;
+}
+
+// The bytes as the set keeps them: with a fresh trailer (none for a file
+// too short to hold one).
+std::string SignedBytes(const std::string& bytes) {
+    std::string out;
+    return trailer::Refreshed(bytes, &out) ? out : bytes;
 }
 
 // The set's own DLC or colour-matrix INI signed and backed up where it is;
 // one that does not load is left, with its backup, for the start-up to
-// restore: signed and copied it would leave no good copy.
-void SignAndBackUp(SystemInfo& si, const std::string& path, U8 kind) {
+// restore: signed and copied it would leave no good copy. False when the
+// file could not be read, signed or backed up.
+bool SignAndBackUp(SystemInfo& si, const std::string& path, U8 kind) {
     const integrity::Evidence seen = integrity::Examine(path.c_str(), false);
     if (seen.state == integrity::Evidence::kDamaged ||
         seen.state == integrity::Evidence::kUnreadable) {
         std::printf("ERROR: %s %s: it is neither signed nor copied over its backup.\n",
                     seen.real.c_str(), seen.Reason().c_str());
-        return;
+        return seen.state == integrity::Evidence::kDamaged;
     }
-    si.UpdateCSandBackupIni(path.c_str(), kind);
+    return si.UpdateCSandBackupIni(path.c_str(), kind) == 1;
+}
+
+// A DLC or colour-matrix INI from the stick onto the set's file, signed in
+// the same replacement (never the stick's bytes without a trailer, which the
+// next start would take for damage), then backed up. One that does not load
+// (or cannot be read) is not taken over: signed and copied to the backup it
+// would leave no good copy, and the next start would end fatally. False
+// when it was not all done.
+bool TakeOverIni(SystemInfo& si, const char* stickPath, const std::string& setPath, U8 kind) {
+    const integrity::Evidence seen = integrity::Examine(stickPath, false);
+    const std::string setReal = files::BoardPath(setPath.c_str());
+    if (seen.state == integrity::Evidence::kMissing) {
+        // Copied as the update always did: the copy fails and the set's own
+        // file is signed and backed up.
+        CopyFile(files::BoardPath(stickPath), setReal);
+        return SignAndBackUp(si, setPath, kind);
+    }
+    const bool loads = seen.state == integrity::Evidence::kValid;
+    bool changed = false;
+    const std::string signedBytes = loads ? SignedBytes(seen.bytes) : std::string();
+    const bool copied = loads && CopyFile(
+                                     files::BoardPath(stickPath), setReal,
+                                     [&](const std::string& source, const std::string*) {
+                                         changed = source != seen.bytes;
+                                         return !changed;
+                                     },
+                                     SignedBytes);
+    if (!copied) {
+        // A replacement that landed but could not be flushed: the file is
+        // the stick's, so its backup follows; the update still failed.
+        if (loads && !changed && integrity::Examine(setPath.c_str(), true).bytes == signedBytes) {
+            si.UpdateCSandBackupIni(setPath.c_str(), kind);
+            return false;
+        }
+        std::printf("ERROR: %s %s: it is not taken over; %s and its backup stay as they are.\n",
+                    seen.real.c_str(),
+                    !loads    ? seen.Reason().c_str()
+                    : changed ? "changed while read"
+                              : "could not be copied",
+                    setReal.c_str());
+        return false;
+    }
+    return si.UpdateCSandBackupIni(setPath.c_str(), kind) == 1;
 }
 
 // Whether a line of the mount log names the stick on its mount point.
@@ -185,6 +243,10 @@ const std::vector<integrity::UsbFile>& integrity::UsbUpdateFiles() {
     return files;
 }
 
+std::string integrity::UsbTakenOver(const std::string& stickBytes) {
+    return SignedBytes(stickBytes);
+}
+
 VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey() {
     LoadPair(*this, kUsbLines);
     const std::string dlc = Required(*this, "DLC:m_pDLCName", kUsbLines, kUsbLines.dlc);
@@ -208,18 +270,22 @@ VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey() {
         return 0;
     }
     const bool mounted = StickMounted(log);
-    bool refused = false;
+    bool failed = false;  // a file the stick brought was not all taken over
     std::fclose(log);
 
     if (mounted) {
-        refused = !TakeOverIni(*this, kStickDlc, dlc, 3);
-        refused = !TakeOverIni(*this, kStickColorMatrix, matrix, 4) || refused;
-        CopyFile(mountPoint + "/" + kGammaBin, files::BoardPath(kGammaFolder) + "/" + kGammaBin);
-        CopyInto(kMountPoint, pqFolder, kPQBins);
+        failed = !TakeOverIni(*this, kStickDlc, dlc, 3);
+        failed = !TakeOverIni(*this, kStickColorMatrix, matrix, 4) || failed;
+        failed = !Taken(mountPoint + "/" + kGammaBin,
+                        files::BoardPath(kGammaFolder) + "/" + kGammaBin) ||
+                 failed;
+        failed = !CopyInto(kMountPoint, pqFolder, kPQBins) || failed;
         // The next start passes the customer PQ folder to the SDK.
-        IniUpdateCustomerini("panel:bPQUseDefaultValue", "0");
-        CopyInto(kMountPoint, kColorBinFolder, kColorBins);
-        TakeOverGamma(*this);
+        bool landed = false;
+        integrity::EditModelIni(*this, "panel:bPQUseDefaultValue", "0", &landed);
+        failed = !landed || failed;
+        failed = !CopyInto(kMountPoint, kColorBinFolder, kColorBins) || failed;
+        failed = !TakeOverGamma(*this) || failed;
         integrity::SyncFiles();
         // Removing the mount point while the stick is still mounted would
         // delete the stick's files: only after a clean unmount.
@@ -228,8 +294,9 @@ VAPI_BOOL SystemInfo::UpdatePQParameterViaUsbKey() {
     }
     RunCommand("mount -o remount,ro " + ShellQuote(config));
     ReleasePair(*this);
-    // A refused INI: the files the stick brought were not all taken over.
-    return mounted && !refused ? 1 : 0;
+    // The files the stick brought were not all taken over: a refused INI,
+    // a copy or an edit that failed.
+    return mounted && !failed ? 1 : 0;
 }
 
 void SystemInfo::UpdatePQiniFiles() {

@@ -103,8 +103,9 @@ struct Sweep {
     const char* name;
     // Damage made to the example board before the run.
     void (*prepare)(const BoardTree&);
-    std::vector<std::string> args;  // after the command, before --root
+    std::vector<std::string> args;  // after the command, before --root; @STICK@ the stick
     const char* edited;             // the file an edit reported done must hold, or null
+    bool usb = false;               // the update from a stick: see UsbState
 };
 
 void Nothing(const BoardTree&) {}
@@ -121,6 +122,80 @@ void LinkPanel(const BoardTree& b) {
     fs::create_hard_link(b.Path(kPanel), b.Path("/config/panel/linked.ini"));
 }
 
+const char kMountPoint[] = "/Customer/UpdatePQSetting/";
+const char kModel[] = "/config/model/Customer_KR55.ini";
+const char* const kStickBins[] = {
+    "gamma_FullHD.bin", "Bandwidth_RegTable.bin", "Main.bin",       "Main_Text.bin",
+    "Main_Ex.bin",      "Main_Ex_Text.bin",       "Sub.bin",        "Sub_Text.bin",
+    "Sub_Ex.bin",       "Sub_Ex_Text.bin",        "Main_Color.bin", "Main_Color_Text.bin",
+    "Sub_Color.bin",    "Sub_Color_Text.bin"};
+const char* const kGammaKeys[] = {"parameter_r", "parameter_g", "parameter_b"};
+
+// text with the value of the first "key = " line after from replaced.
+std::string Replaced(std::string text, const std::string& from, const std::string& key,
+                     const std::string& value) {
+    const size_t line = text.find("\n" + key + " ", text.find(from));
+    const size_t start = text.find("= ", line) + 2, end = text.find('\n', start);
+    return text.replace(start, end - start, value);
+}
+// The value of the first "key = " line after from.
+std::string ValueAfter(const std::string& text, const std::string& from, const std::string& key) {
+    const size_t line = text.find("\n" + key + " ", text.find(from));
+    const size_t start = text.find("= ", line) + 2;
+    return text.substr(start, text.find('\n', start) - start);
+}
+std::string Unsigned(const std::string& text) { return text.substr(0, text.rfind("#@CRC=")); }
+
+// What an engineer brings: the example's DLC and colour-matrix INIs with a
+// value changed and no trailer, the panel's second gamma table as the
+// first, and every binary.
+void WriteStick(const BoardTree& board, const BoardTree& stick) {
+    stick.Write("/DLC.ini",
+                Replaced(Unsigned(board.Read(kDlc)), "[DLC_0]", "g_DlcParameters.u8_L_L_U", "4"));
+    std::string matrix = Unsigned(board.Read("/config/ColorMatrix/ColorMatrix.ini"));
+    matrix[matrix.find("= 0x") + 4] ^= 1;
+    stick.Write("/ColorMatrix.ini", matrix);
+    const std::string panel = board.Read(kPanel);
+    std::string gamma = "[gamma_table_0]\n";
+    for (const char* key : kGammaKeys)
+        gamma += std::string(key) + " = " + ValueAfter(panel, "[gamma_table_1]", key) + "\n";
+    stick.Write("/gamma0.ini", gamma);
+    for (const char* name : kStickBins) stick.Write(std::string("/") + name, name);
+}
+
+// The update's folders, and the model INI still on the SDK's PQ defaults, so
+// that the update changes it.
+void ForUsb(const BoardTree& b) {
+    b.MakeDir("/Customer");
+    b.MakeDir("/config/CUSTOMER_PQ_BIN");
+    const std::string model = b.Read(kModel);
+    std::string on = Replaced(Unsigned(model), "[panel]", "bPQUseDefaultValue", "1");
+    b.Write(kModel, on + model.substr(model.rfind("#@CRC=")));
+    testsupport::RunCommand(ToolCommandLine({"crc", "update", "--root", b.Root(), kModel}));
+}
+
+// The states the update may leave that are neither a file's old nor its new
+// bytes, each accepted only as said: under the mount point, what is left of
+// the stick's view when it could not be unmounted (the stick's files and
+// the mount listing); the panel INI with part of the stick's gamma table,
+// one channel per edit, only when the update said it failed, and then
+// valid, every channel the old or the stick's.
+bool UsbState(const std::string& path, const std::string& bytes, const Tree& stick,
+              const Tree& before, bool failed) {
+    if (path.rfind(kMountPoint, 0) == 0) {
+        const std::string name = path.substr(std::strlen(kMountPoint));
+        return name == "updatePQ.log" || (stick.count("/" + name) && stick.at("/" + name) == bytes);
+    }
+    if (path != kPanel || !failed || !trailer::Passes(bytes)) return false;
+    for (const char* key : kGammaKeys) {
+        const std::string now = ValueAfter(bytes, "[gamma_table_0]", key);
+        if (now != ValueAfter(before.at(kPanel), "[gamma_table_0]", key) &&
+            now != ValueAfter(stick.at("/gamma0.ini"), "[gamma_table_0]", key))
+            return false;
+    }
+    return true;
+}
+
 class FaultSweepTest : public ::testing::TestWithParam<Sweep> {
 protected:
     void SetUp() override {
@@ -131,12 +206,16 @@ protected:
 
 TEST_P(FaultSweepTest, EveryFileOldOrNewEveryFailureReportedNothingLeft) {
     const Sweep& s = GetParam();
-    BoardTree board;
+    BoardTree board, stick;  // the stick outside the board tree
     board.CopyExampleBoard();
+    if (s.usb) WriteStick(board, stick);
+    const Tree stickFiles = Files(stick.Root());
     s.prepare(board);
     const Tree before = Files(board.Root());
     std::vector<std::string> args = s.args;
     args.insert(args.begin() + 1, {"--root", board.Root()});
+    for (std::string& a : args)
+        if (a == "@STICK@") a = stick.Root();
 
     // The fault-free run: what a run does, and how many calls it makes.
     Counter counter;
@@ -163,7 +242,12 @@ TEST_P(FaultSweepTest, EveryFileOldOrNewEveryFailureReportedNothingLeft) {
             const auto b = before.find(path), a = after.find(path);
             const bool old = b != before.end() && b->second == bytes;
             const bool fresh = a != after.end() && a->second == bytes;
-            EXPECT_TRUE(old || fresh) << path << " is neither its old nor its new self";
+            const bool accepted = s.usb && UsbState(path, bytes, stickFiles, before, r.status != 0);
+            EXPECT_TRUE(old || fresh || accepted) << path << " is neither its old nor its new self";
+            // An update reported done took every file over.
+            if (s.usb && r.status == 0 && path.rfind(kMountPoint, 0) != 0) {
+                EXPECT_TRUE(fresh) << path << " is not what the update reported done made it";
+            }
         }
         for (const auto& [path, bytes] : before)
             EXPECT_TRUE(now.count(path) != 0 || after.count(path) == 0) << path << " is gone";
@@ -172,8 +256,12 @@ TEST_P(FaultSweepTest, EveryFileOldOrNewEveryFailureReportedNothingLeft) {
         }
         // Where the run did other than the fault-free one, it says so.
         if (!asClean) {
+            std::string differ;
+            for (const auto& [path, bytes] : now)
+                if (after.count(path) == 0 || after.at(path) != bytes) differ += " " + path;
             EXPECT_TRUE(r.status != clean.status || r.err != clean.err)
-                << "status " << r.status << "; stdout:\n"
+                << "differs from the fault-free run:" << differ << "\nstatus " << r.status
+                << "; stdout:\n"
                 << r.out << "stderr:\n"
                 << r.err;
         }
@@ -185,12 +273,17 @@ TEST_P(FaultSweepTest, EveryFileOldOrNewEveryFailureReportedNothingLeft) {
         temps.clear();
         const Tree checked = Files(board.Root(), &temps);
         EXPECT_TRUE(temps.empty()) << temps[0];
+        // Whatever the update left, the set starts.
+        if (s.usb) {
+            EXPECT_EQ(check.status, 0) << check.out << check.err;
+        }
         if (s.edited != nullptr && r.status == 0) {
             EXPECT_TRUE(checked.at(s.edited) == after.at(s.edited)) << "lost by the check after";
         }
         for (const auto& [path, bytes] : checked) {
             if (path.size() < 4 || path.compare(path.size() - 4, 4, ".ini") != 0) continue;
             if (path.find("/module/") != std::string::npos) continue;
+            if (path.rfind(kMountPoint, 0) == 0) continue;  // the stick's, unsigned
             EXPECT_TRUE(trailer::Passes(bytes)) << path << " has no valid trailer after check";
         }
         if (HasFailure() && std::getenv("FAULT_SWEEP_ALL") == nullptr) break;
@@ -205,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
               LinkPanel,
               {"set", "panel", "panel:u32DutyPWM", "12345678901234567890"},
               kPanel},
-        Sweep{"check", DamageForCheck, {"check"}, nullptr},
-        Sweep{"run", Nothing, {"run"}, nullptr}),
+        Sweep{"check", DamageForCheck, {"check"}, nullptr}, Sweep{"run", Nothing, {"run"}, nullptr},
+        Sweep{"usb", ForUsb, {"usb", "--stick", "@STICK@"}, nullptr, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A sparse file of 10 GB ending in a valid trailer: the check refuses it

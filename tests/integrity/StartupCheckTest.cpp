@@ -361,6 +361,33 @@ TEST_F(BackupPathTest, UpdateAndBackUpRefusesACommandThatWouldOverflow) {
     }
 }
 
+// A file whose trailer cannot be refreshed would fail its check: copied over
+// a good backup it would leave the set no copy that starts.
+TEST_F(BackupPathTest, UpdateAndBackUpLeavesTheBackupWhenTheTrailerCannotBeRefreshed) {
+    const std::string path = "/config/panel/A.ini", backup = "/CustomerBackup/panel/A.ini";
+    struct Row {
+        const char* name;
+        const char* file;  // null: missing
+    } rows[] = {{"too short for a trailer", "[a]\nb = 1\n"}, {"missing", nullptr}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        board.Remove(path);
+        if (row.file != nullptr) board.Write(path, row.file);
+        board.Write(backup, Signed("[panel]\nvalue = 3\n"));
+        trace.clear();
+        testing::internal::CaptureStdout();
+        const VAPI_BOOL result = si->UpdateCSandBackupIni(path.c_str(), 2);
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(board.Read(backup), Signed("[panel]\nvalue = 3\n"));
+        EXPECT_TRUE(trace.empty());
+        EXPECT_EQ(out, "ERROR: the trailer of " + board.Path(path) +
+                           " cannot be refreshed; it is not copied over " + board.Path(backup) +
+                           ".\n");
+    }
+}
+
 TEST_F(BackupPathTest, CustomerSectionByItsFirstEightLetters) {
     struct Row {
         const char* model;

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "BoardTree.h"
 #include "FatalTest.h"
 #include "IniAccess.h"
 #include "SignedBoard.h"
 #include "SystemInfo.h"
+#include "Trailer.h"
 #include "integrity/Integrity.h"
 #include "sdkstub/Recorder.h"
 
@@ -289,6 +291,91 @@ TEST_F(UsbUpdateTest, AStickIniThatDoesNotLoadIsRefused) {
         EXPECT_EQ(Value(row.other, row.otherKey), row.otherValue);
         EXPECT_EQ(Value("/config/model/m.ini", "panel:bPQUseDefaultValue"), "0");
         EXPECT_EQ(board.Read("/config/pq/Main.bin"), "Main.bin");
+    }
+}
+
+// The stick's DLC and colour-matrix INIs reach the set signed: every bytes
+// ever written there pass the check, so that no cut between the copy and
+// the signing leaves a file the next start takes for damage.
+TEST_F(UsbUpdateTest, StickIniIsWrittenSignedInOneReplacement) {
+    static std::vector<std::pair<std::string, std::string>>* writes;
+    std::vector<std::pair<std::string, std::string>> seen;
+    writes = &seen;
+    files::SetWriteListener([](const std::string& real, const std::string& bytes) {
+        writes->push_back({real, bytes});
+    });
+    EXPECT_EQ(si->UpdatePQParameterViaUsbKey(), 1);
+    files::SetWriteListener(nullptr);
+    int checked = 0;
+    for (const auto& [real, bytes] : seen) {
+        if (real != P("/config/DLC/DLC.ini") && real != P("/config/ColorMatrix/cm.ini")) continue;
+        ++checked;
+        EXPECT_TRUE(trailer::Passes(bytes)) << real << " written unsigned:\n" << bytes;
+    }
+    EXPECT_EQ(checked, 2);
+    EXPECT_EQ(Value("/config/DLC/DLC.ini", "DLC:level"), "7");
+}
+
+// The result is 1 only when every file the stick brings is taken over: a
+// copy or an edit that did not land gives 0 (the rest is still taken), a
+// file the stick lacks does not.
+TEST_F(UsbUpdateTest, ResultSaysWhetherEveryFileTheStickBroughtLanded) {
+    struct Row {
+        const char* name;
+        void (*prepare)(const testsupport::BoardTree&);
+        VAPI_BOOL result;
+        const char* says;  // on stdout, after the board root; "" for nothing to look for
+    };
+    const Row kRows[] = {
+        {"a colour binary the set cannot take",
+         [](const testsupport::BoardTree& b) {
+             b.MakeDir("/config/CUSTOMER_PQ_BIN/Sub_Color.bin");
+         },
+         0, ""},
+        {"a PQ binary the stick lacks",
+         [](const testsupport::BoardTree& b) { b.Remove("/stick/Main_Ex.bin"); }, 1, ""},
+        {"the model INI damaged, its backup good",
+         [](const testsupport::BoardTree& b) {
+             b.Write("/CustomerBackup/model/m.ini", b.Read("/config/model/m.ini"));
+             std::string model = b.Read("/config/model/m.ini");
+             model[model.find("logo = 1") + 7] = '2';
+             b.Write("/config/model/m.ini", model);
+         },
+         0, "/config/model/m.ini is damaged and not edited; the start-up check restores it.\n"},
+        {"the panel INI damaged, its backup good",
+         [](const testsupport::BoardTree& b) {
+             b.Write("/CustomerBackup/panel/A.ini", b.Read("/config/panel/A.ini"));
+             std::string panel = b.Read("/config/panel/A.ini");
+             panel[panel.find("Brightness = 50") + 13] = '6';
+             b.Write("/config/panel/A.ini", panel);
+         },
+         0, "/config/panel/A.ini is damaged and not edited; the start-up check restores it.\n"},
+        {"a gamma INI on the stick that does not load",
+         [](const testsupport::BoardTree& b) {
+             b.Write("/stick/gamma0.ini", "[gamma_table_0\nparameter_r = {9, 1}\n");
+         },
+         0,
+         "/Customer/UpdatePQSetting/gamma0.ini does not load: its gamma table is not taken "
+         "over.\n"},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        integritytest::WriteSignedSet(board);
+        board.Remove("/config/CUSTOMER_PQ_BIN");
+        board.MakeDir("/config/CUSTOMER_PQ_BIN");
+        board.Remove("/stick");
+        WriteStick();
+        row.prepare(board);
+        testing::internal::CaptureStdout();
+        const VAPI_BOOL result = si->UpdatePQParameterViaUsbKey();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, row.result) << out;
+        if (row.says[0] != '\0') {
+            EXPECT_NE(out.find(board.Root() + row.says), std::string::npos) << out;
+        }
+        // The rest is taken over all the same.
+        EXPECT_EQ(Value("/config/DLC/DLC.ini", "DLC:level"), "7");
+        EXPECT_EQ(board.Read("/config/CUSTOMER_PQ_BIN/Main_Color.bin"), "Main_Color.bin");
     }
 }
 

@@ -29,9 +29,10 @@ using CopyWanted = std::function<bool(const std::string& source, const std::stri
 // writer: a regular file only, the destination replaced whole with its
 // link, owner and mode kept. Prints cp -v's line on success, the reason on
 // stderr on failure. False when nothing was copied (also when wanted, if
-// given, declined).
+// given, declined). With shape, what is written is shape(source's bytes).
+using CopyShape = std::function<std::string(const std::string& source)>;
 bool CopyFile(const std::string& fromReal, const std::string& toReal,
-              const CopyWanted& wanted = nullptr);
+              const CopyWanted& wanted = nullptr, const CopyShape& shape = nullptr);
 // sync(): flushes the file systems after files were changed.
 void SyncFiles();
 
@@ -106,6 +107,10 @@ namespace integrity {
 // (SystemInfo::GetModelName); false, with nothing left loaded and the reason
 // printed, when either fails.
 bool ModelIniOfSysIni(SystemInfo& si, dictionary** sys, std::string* model);
+// IniUpdatePanelini and IniUpdateCustomerini, their results; *landed tells
+// whether the value was written, which those results do not.
+unsigned char EditPanelIni(SystemInfo& si, const char* key, const char* value, bool* landed);
+unsigned char EditModelIni(SystemInfo& si, const char* key, const char* value, bool* landed);
 }  // namespace integrity
 
 namespace integrity {
@@ -118,6 +123,9 @@ struct UsbFile {
     // Neither: the gamma INI, whose three channels go into the panel INI.
 };
 const std::vector<UsbFile>& UsbUpdateFiles();
+// The bytes the update writes for a DLC or colour-matrix INI the stick
+// holds: the stick's, signed in the same replacement.
+std::string UsbTakenOver(const std::string& stickBytes);
 // Board paths of the stick's device and of where the update mounts it.
 extern const char kUsbDevice[];
 extern const char kUsbMountPoint[];

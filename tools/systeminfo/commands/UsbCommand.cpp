@@ -87,21 +87,28 @@ std::string Shown(std::string path) {
 
 // Why the update would not take this file of the stick ("" when nothing
 // in the file stops it); *bytes gets the file.
-std::string Refusal(const integrity::UsbFile& f, const std::string& real, std::string* bytes) {
+std::string Refusal(const integrity::UsbFile& f, const std::string& real, std::string* bytes,
+                    bool* unread) {
     std::string error;
     if (!files::ReadRegularFile(real, files::kMaxConfigFileSize, bytes, &error)) {
+        // One that could not be opened or read (not one over the cap, or not
+        // a regular file): no evidence either way.
+        *unread = error.rfind("cannot ", 0) == 0 &&
+                  error.find(": larger than " + std::to_string(files::kMaxConfigFileSize)) ==
+                      std::string::npos;
         // The path is the stick folder's: the line names the file already.
         const std::string named = "cannot open " + real + ": ";
         if (error.compare(0, named.size(), named) == 0) error.erase(0, named.size());
         return error;
     }
     if (!IsIni(f)) return std::string();
-    std::string why;
-    ini::Reading r = ini::ReadFile(real, false, &why);
+    // The bytes read above: a second read could fail where the first did not.
+    ini::Reading r = ini::Parse(bytes->data(), bytes->size(), false);
     if (r.dict != nullptr) {
         iniparser_freedict(r.dict);
         return std::string();
     }
+    std::string why = "it does not parse";
     if (!r.problems.empty())
         why = r.problems[0].what + " at line " + std::to_string(r.problems[0].line);
     return "does not load (" + why + ")";
@@ -140,6 +147,12 @@ int UsbMain(Session& session, std::vector<std::string>& args) {
 
     SystemInfo* si = SystemInfo::GetInstance();
     dictionary* model = LoadModel(*si);
+    // The update reads the model INI itself; without it here, where each
+    // file goes is not known to this report.
+    if (model == nullptr)
+        std::fprintf(stderr,
+                     "systeminfo usb: the model INI cannot be read for the report: where "
+                     "each file goes is not shown\n");
     std::vector<Outcome> outcomes;
     // The destinations as they were (when there were any): a copy that
     // changes nothing is taken too.
@@ -151,7 +164,17 @@ int UsbMain(Session& session, std::vector<std::string>& args) {
         o.found = standIn.Names()[i].found;
         o.others = standIn.Names()[i].others;
         o.to = Destination(files[i], model);
-        if (!o.found.empty()) o.reason = Refusal(files[i], stick + "/" + o.found, &stickBytes[i]);
+        if (!o.found.empty()) {
+            bool unread = false;
+            o.reason = Refusal(files[i], stick + "/" + o.found, &stickBytes[i], &unread);
+            // The update reads the stick itself: what became of the file is
+            // told by its writes, not by this read.
+            if (unread) {
+                std::fprintf(stderr, "systeminfo usb: %s cannot be read for the report: %s\n",
+                             o.found.c_str(), o.reason.c_str());
+                o.reason.clear();
+            }
+        }
         std::string was;
         if (!o.to.empty() && files::ReadRegularFile(files::BoardFile(o.to.c_str()),
                                                     files::kMaxConfigFileSize, &was, nullptr))
@@ -186,8 +209,11 @@ int UsbMain(Session& session, std::vector<std::string>& args) {
                 dest = files::BoardPath(folder.c_str()) + "/" + o.name;
             }
             const auto w = g_written.find(dest);
-            const bool copied = (w != g_written.end() && w->second.count(Print(stickBytes[i]))) ||
-                                before[i] == stickBytes[i];
+            // DLC and colour-matrix INIs are written signed.
+            const std::string taken =
+                InFolder(files[i]) ? stickBytes[i] : integrity::UsbTakenOver(stickBytes[i]);
+            const bool copied =
+                (w != g_written.end() && w->second.count(Print(taken))) || before[i] == taken;
             o.status = copied ? "taken" : "refused";
             if (!copied) o.reason = "not copied (the library's lines say why)";
         }
