@@ -138,69 +138,95 @@ VAPI_BOOL SystemInfo::IniGetStr(const char* key, VAPI_U16 capacity, char* out) {
     return 1;
 }
 
+namespace {
+
+// One value set in the text of a file as IniSetStr sets it, saying on stdout
+// why not: *out gets the bytes to write.
+bool EditText(const std::string& bytes, const std::string& realPath, const char* key,
+              const char* value, bool sign, const std::string* expected, std::string* out) {
+    ini::Reading before = ini::Parse(bytes.data(), bytes.size(), false);
+    if (before.dict == nullptr) {
+        std::printf("ERROR: Load %s error.\n", realPath.c_str());
+        return false;
+    }
+    const bool has = ini::Has(before.dict, key);
+    const bool asExpected =
+        expected == nullptr || (has && ini::GetString(before.dict, key, "") == *expected);
+    iniparser_freedict(before.dict);
+    if (!has) {
+        std::puts("ERROR: The key is empty.");
+        return false;
+    }
+    if (!asExpected) {
+        std::printf("ERROR: The value is not set: %s of %s changed since it was read.\n", key,
+                    realPath.c_str());
+        return false;
+    }
+    // Only the value on the key's line changes. A file that carried a
+    // checksum trailer (or any file, with sign) gets its fresh one in the
+    // same replacement, so it is never on disk with a stale one, and the
+    // check below covers the bytes written, trailer included: a value that
+    // would not load back as it was is not written.
+    std::string edited, replacement;
+    bool ok = ini::ReplaceValue(bytes, key, value, &edited);
+    if (!ok) {
+        // A key the reader gives a value that no line names as its own
+        // section and key (a section name holding ':').
+        std::printf("ERROR: The value is not set: no line of %s gives %s its value.\n",
+                    realPath.c_str(), key);
+        return false;
+    }
+    const bool signedFile =
+        bytes.size() > trailer::kSize &&
+        trailer::HasMarker(
+            reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size() - trailer::kSize,
+            trailer::kSize);
+    if (ok && signedFile) ok = trailer::Refreshed(edited, &replacement);
+    // A file too short for a trailer keeps none, as a refresh leaves it.
+    if (ok && !signedFile && !(sign && trailer::Refreshed(edited, &replacement)))
+        replacement = edited;
+    if (!ok || !ini::LoadsAsEdited(bytes, replacement, key, value)) {
+        std::puts("ERROR: The value is not set.");
+        return false;
+    }
+    *out = replacement;
+    return true;
+}
+
+}  // namespace
+
 namespace ini {
 
-bool SetInFile(const char* path, const char* key, const char* value, bool sign,
-               const std::string* expected) {
+std::vector<bool> SetAllInFile(const char* path,
+                               const std::vector<std::pair<const char*, const char*>>& values,
+                               bool sign, const std::string* expected) {
     const std::string realPath = files::BoardFile(path);
     // Read, edited and replaced under the writer's lock: an edit running
     // beside this one cannot be lost between the read and the replacement.
+    // The values go in one after the other, each as its own edit would set
+    // it, and the file is replaced once.
+    std::vector<bool> set(values.size(), false);
     bool read = false;
     std::string error;
     const bool written = files::RewriteFile(
         realPath,
         [&](const std::string& bytes, std::string* replacementOut) {
             read = true;
-            ini::Reading before = ini::Parse(bytes.data(), bytes.size(), false);
-            if (before.dict == nullptr) {
-                std::printf("ERROR: Load %s error.\n", realPath.c_str());
-                return false;
+            std::string text = bytes;
+            bool any = false;
+            for (size_t i = 0; i < values.size(); ++i) {
+                std::string next;
+                set[i] = EditText(text, realPath, values[i].first, values[i].second, sign, expected,
+                                  &next);
+                if (set[i]) text.swap(next);
+                any = any || set[i];
             }
-            const bool has = ini::Has(before.dict, key);
-            const bool asExpected =
-                expected == nullptr || (has && ini::GetString(before.dict, key, "") == *expected);
-            iniparser_freedict(before.dict);
-            if (!has) {
-                std::puts("ERROR: The key is empty.");
-                return false;
-            }
-            if (!asExpected) {
-                std::printf("ERROR: The value is not set: %s of %s changed since it was read.\n",
-                            key, realPath.c_str());
-                return false;
-            }
-            // Only the value on the key's line changes. A file that carried a
-            // checksum trailer (or any file, with sign) gets its fresh one in the
-            // same replacement, so it is never on disk with a stale one, and the
-            // check below covers the bytes written, trailer included: a value
-            // that would not load back as it was is not written.
-            std::string edited, replacement;
-            bool ok = ini::ReplaceValue(bytes, key, value, &edited);
-            if (!ok) {
-                // A key the reader gives a value that no line names as its own
-                // section and key (a section name holding ':').
-                std::printf("ERROR: The value is not set: no line of %s gives %s its value.\n",
-                            realPath.c_str(), key);
-                return false;
-            }
-            const bool signedFile =
-                bytes.size() > trailer::kSize &&
-                trailer::HasMarker(reinterpret_cast<const unsigned char*>(bytes.data()) +
-                                       bytes.size() - trailer::kSize,
-                                   trailer::kSize);
-            if (ok && signedFile) ok = trailer::Refreshed(edited, &replacement);
-            // A file too short for a trailer keeps none, as a refresh leaves it.
-            if (ok && !signedFile && !(sign && trailer::Refreshed(edited, &replacement)))
-                replacement = edited;
-            if (!ok || !ini::LoadsAsEdited(bytes, replacement, key, value)) {
-                std::puts("ERROR: The value is not set.");
-                return false;
-            }
-            *replacementOut = replacement;
-            return true;
+            *replacementOut = text;
+            return any;
         },
         &error);
-    if (written) return true;
+    if (written) return set;
+    set.assign(values.size(), false);
     // The writer's own reason where the edit itself did not say one.
     if (!read) {
         std::printf("ERROR: Load %s error.\n", realPath.c_str());
@@ -213,7 +239,12 @@ bool SetInFile(const char* path, const char* key, const char* value, bool sign,
         else
             std::printf("ERROR: %s\n", error.c_str());
     }
-    return false;
+    return set;
+}
+
+bool SetInFile(const char* path, const char* key, const char* value, bool sign,
+               const std::string* expected) {
+    return SetAllInFile(path, {{key, value}}, sign, expected)[0];
 }
 
 }  // namespace ini

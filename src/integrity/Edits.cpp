@@ -2,10 +2,13 @@
 // with a valid checksum trailer.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BoardRoot.h"
 #include "IniAccess.h"
 #include "IniEdit.h"
+#include "IniSet.h"
 #include "SystemInfo.h"
 #include "integrity/Integrity.h"
 
@@ -29,8 +32,9 @@ dictionary* LoadOrSay(const char* path) {
 // check restores it, but signed by an edit it would be trusted, and what
 // the damage took lost for good. A path no backup path can be made from
 // (no folder, or one past the board's buffer) skips that look, saying so.
-bool SetAndRefresh(SystemInfo& si, const std::string& path, const std::string& key,
-                   const std::string& value, int backupKind) {
+std::vector<bool> SetAllAndRefresh(SystemInfo& si, const std::string& path,
+                                   const std::vector<std::pair<const char*, const char*>>& values,
+                                   int backupKind) {
     if (backupKind != 0) {
         const bool folder = path.find('/') != std::string::npos;
         if (!folder) {
@@ -48,12 +52,21 @@ bool SetAndRefresh(SystemInfo& si, const std::string& path, const std::string& k
                        1) {
             std::printf("ERROR: %s is damaged and not edited; the start-up check restores it.\n",
                         files::BoardFile(path.c_str()).c_str());
-            return false;
+            return std::vector<bool>(values.size(), false);
         }
     }
-    if (!ini::SetInFile(path.c_str(), key.c_str(), value.c_str(), true)) return false;
-    integrity::SyncFiles();
-    return true;
+    const std::vector<bool> set = ini::SetAllInFile(path.c_str(), values, true);
+    for (bool one : set) {
+        if (!one) continue;
+        integrity::SyncFiles();
+        break;
+    }
+    return set;
+}
+
+bool SetAndRefresh(SystemInfo& si, const std::string& path, const std::string& key,
+                   const std::string& value, int backupKind) {
+    return SetAllAndRefresh(si, path, {{key.c_str(), value.c_str()}}, backupKind)[0];
 }
 
 }  // namespace
@@ -79,13 +92,18 @@ bool ModelIniOfSysIni(SystemInfo& si, dictionary** sys, std::string* model) {
 
 namespace integrity {
 
-// IniUpdatePanelini's steps; *landed says whether the value was written
-// (the public result stays 1 when the write itself failed).
-VAPI_BOOL EditPanelIni(SystemInfo& si, const char* key, const char* value, bool* landed) {
-    *landed = false;
-    if (key == nullptr || value == nullptr) {
-        std::puts(kNullArgument);
-        return 0;
+// IniUpdatePanelini's steps for several values of the panel INI, set in one
+// replacement; (*landed)[i] says whether values[i] was written (the public
+// result stays 1 when the write itself failed).
+VAPI_BOOL EditPanelIni(SystemInfo& si,
+                       const std::vector<std::pair<const char*, const char*>>& values,
+                       std::vector<bool>* landed) {
+    landed->assign(values.size(), false);
+    for (const auto& [key, value] : values) {
+        if (key == nullptr || value == nullptr) {
+            std::puts(kNullArgument);
+            return 0;
+        }
     }
     dictionary* sys = nullptr;
     std::string modelPath;
@@ -102,7 +120,7 @@ VAPI_BOOL EditPanelIni(SystemInfo& si, const char* key, const char* value, bool*
         iniparser_freedict(sys);
         return 0;
     }
-    *landed = SetAndRefresh(si, panel, key, value, 2);
+    *landed = SetAllAndRefresh(si, panel, values, 2);
     iniparser_freedict(model);
     iniparser_freedict(sys);
     return 1;
@@ -126,8 +144,8 @@ VAPI_BOOL EditModelIni(SystemInfo& si, const char* key, const char* value, bool*
 }  // namespace integrity
 
 VAPI_BOOL SystemInfo::IniUpdatePanelini(const char* key, const char* value) {
-    bool landed = false;
-    return integrity::EditPanelIni(*this, key, value, &landed);
+    std::vector<bool> landed;
+    return integrity::EditPanelIni(*this, {{key, value}}, &landed);
 }
 
 VAPI_BOOL SystemInfo::IniUpdateCustomerini(const char* key, const char* value) {

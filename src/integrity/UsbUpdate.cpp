@@ -118,8 +118,10 @@ bool CopyInto(const char* fromFolder, const std::string& toFolder, const char* c
     return all;
 }
 
-// The stick's gamma table into the panel INI, one channel at a time. False
-// when the stick has a gamma INI and a channel it holds was not written.
+// The stick's gamma table into the panel INI, its channels in one
+// replacement, so that the panel holds its own table or the stick's, never
+// part of each. False when the stick has a gamma INI and a channel it holds
+// was not written.
 bool TakeOverGamma(SystemInfo& si) {
     const integrity::Evidence seen = integrity::Examine(kStickGamma, false);
     if (seen.state == integrity::Evidence::kMissing) return true;
@@ -131,16 +133,21 @@ bool TakeOverGamma(SystemInfo& si) {
             seen.state == integrity::Evidence::kValid ? "cannot be read" : seen.Reason().c_str());
         return false;
     }
-    bool all = true;
+    std::vector<std::pair<const char*, const char*>> channels;
     for (const char* key : kGammaKeys) {
         const char* value = ini::GetString(gamma, key, nullptr);
-        bool landed = false;
         // A channel the file lacks is refused as null, as it always was.
-        integrity::EditPanelIni(si, key, value, &landed);
-        all = (landed || value == nullptr) && all;
+        if (value == nullptr)
+            si.IniUpdatePanelini(key, value);
+        else
+            channels.push_back({key, value});
     }
+    std::vector<bool> landed;
+    if (!channels.empty()) integrity::EditPanelIni(si, channels, &landed);
     iniparser_freedict(gamma);
-    return all;
+    for (bool one : landed)
+        if (!one) return false;
+    return true;
 }
 
 // The bytes as the set keeps them: with a fresh trailer (none for a file

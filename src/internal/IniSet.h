@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ini {
 
@@ -14,5 +16,10 @@ namespace ini {
 // showed that text writes over nobody's newer value.
 bool SetInFile(const char* path, const char* key, const char* value, bool sign,
                const std::string* expected = nullptr);
+// Several values set so, in order, and the file replaced once: each set
+// value is in it or none is. Which were set.
+std::vector<bool> SetAllInFile(const char* path,
+                               const std::vector<std::pair<const char*, const char*>>& values,
+                               bool sign, const std::string* expected = nullptr);
 
 }  // namespace ini

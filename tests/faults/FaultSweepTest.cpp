@@ -174,26 +174,13 @@ void ForUsb(const BoardTree& b) {
     testsupport::RunCommand(ToolCommandLine({"crc", "update", "--root", b.Root(), kModel}));
 }
 
-// The states the update may leave that are neither a file's old nor its new
-// bytes, each accepted only as said: under the mount point, what is left of
-// the stick's view when it could not be unmounted (the stick's files and
-// the mount listing); the panel INI with part of the stick's gamma table,
-// one channel per edit, only when the update said it failed, and then
-// valid, every channel the old or the stick's.
-bool UsbState(const std::string& path, const std::string& bytes, const Tree& stick,
-              const Tree& before, bool failed) {
-    if (path.rfind(kMountPoint, 0) == 0) {
-        const std::string name = path.substr(std::strlen(kMountPoint));
-        return name == "updatePQ.log" || (stick.count("/" + name) && stick.at("/" + name) == bytes);
-    }
-    if (path != kPanel || !failed || !trailer::Passes(bytes)) return false;
-    for (const char* key : kGammaKeys) {
-        const std::string now = ValueAfter(bytes, "[gamma_table_0]", key);
-        if (now != ValueAfter(before.at(kPanel), "[gamma_table_0]", key) &&
-            now != ValueAfter(stick.at("/gamma0.ini"), "[gamma_table_0]", key))
-            return false;
-    }
-    return true;
+// Under the mount point, what is left of the stick's view when it could not
+// be unmounted: the stick's own files and the mount listing. Nothing else
+// the update leaves may be other than a file's old or new bytes.
+bool StickLeftover(const std::string& path, const std::string& bytes, const Tree& stick) {
+    if (path.rfind(kMountPoint, 0) != 0) return false;
+    const std::string name = path.substr(std::strlen(kMountPoint));
+    return name == "updatePQ.log" || (stick.count("/" + name) && stick.at("/" + name) == bytes);
 }
 
 class FaultSweepTest : public ::testing::TestWithParam<Sweep> {
@@ -242,7 +229,7 @@ TEST_P(FaultSweepTest, EveryFileOldOrNewEveryFailureReportedNothingLeft) {
             const auto b = before.find(path), a = after.find(path);
             const bool old = b != before.end() && b->second == bytes;
             const bool fresh = a != after.end() && a->second == bytes;
-            const bool accepted = s.usb && UsbState(path, bytes, stickFiles, before, r.status != 0);
+            const bool accepted = s.usb && StickLeftover(path, bytes, stickFiles);
             EXPECT_TRUE(old || fresh || accepted) << path << " is neither its old nor its new self";
             // An update reported done took every file over.
             if (s.usb && r.status == 0 && path.rfind(kMountPoint, 0) != 0) {

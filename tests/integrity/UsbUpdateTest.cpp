@@ -134,7 +134,7 @@ TEST_F(UsbUpdateTest, WithAStickEveryFileIsTakenOver) {
     expected.push_back("sync");  // the model INI's bPQUseDefaultValue
     for (const char* name : kColorBins)
         expected.push_back(Cp(mp + "/" + name, std::string("/config/CUSTOMER_PQ_BIN//") + name));
-    expected.insert(expected.end(), {"sync", "sync", "sync"});  // three gamma channels
+    expected.push_back("sync");  // the three gamma channels, in one replacement
     expected.insert(expected.end(), {"sync", "umount " + P(mp), "rm -rf " + P(mp),
                                      "mount -o remount,ro " + P("/config")});
     EXPECT_EQ(trace, expected);
@@ -314,6 +314,25 @@ TEST_F(UsbUpdateTest, StickIniIsWrittenSignedInOneReplacement) {
     }
     EXPECT_EQ(checked, 2);
     EXPECT_EQ(Value("/config/DLC/DLC.ini", "DLC:level"), "7");
+}
+
+// The three channels go into the panel INI in one replacement: a cut
+// between them would leave a table made of two.
+TEST_F(UsbUpdateTest, GammaTableIsWrittenInOneReplacement) {
+    static std::vector<std::string>* panelWrites;
+    std::vector<std::string> seen;
+    panelWrites = &seen;
+    static std::string panelReal;
+    panelReal = P("/config/panel/A.ini");
+    files::SetWriteListener([](const std::string& real, const std::string& bytes) {
+        if (real == panelReal) panelWrites->push_back(bytes);
+    });
+    EXPECT_EQ(si->UpdatePQParameterViaUsbKey(), 1);
+    files::SetWriteListener(nullptr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], board.Read("/config/panel/A.ini"));
+    EXPECT_EQ(Value("/config/panel/A.ini", "gamma_table_0:parameter_r"), "{9, 1}");
+    EXPECT_EQ(Value("/config/panel/A.ini", "gamma_table_0:parameter_b"), "{9, 3}");
 }
 
 // The result is 1 only when every file the stick brings is taken over: a

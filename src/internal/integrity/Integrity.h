@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SystemInfo;
@@ -107,9 +108,12 @@ namespace integrity {
 // (SystemInfo::GetModelName); false, with nothing left loaded and the reason
 // printed, when either fails.
 bool ModelIniOfSysIni(SystemInfo& si, dictionary** sys, std::string* model);
-// IniUpdatePanelini and IniUpdateCustomerini, their results; *landed tells
-// whether the value was written, which those results do not.
-unsigned char EditPanelIni(SystemInfo& si, const char* key, const char* value, bool* landed);
+// IniUpdatePanelini, for several values set in one replacement of the panel
+// INI, and IniUpdateCustomerini: their results; *landed tells whether each
+// value was written, which those results do not.
+unsigned char EditPanelIni(SystemInfo& si,
+                           const std::vector<std::pair<const char*, const char*>>& values,
+                           std::vector<bool>* landed);
 unsigned char EditModelIni(SystemInfo& si, const char* key, const char* value, bool* landed);
 }  // namespace integrity
 
