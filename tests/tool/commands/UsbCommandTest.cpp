@@ -177,6 +177,31 @@ TEST_F(UsbCommandTest, FilesOfAFatImageTakenRefusedOrMissing) {
         << text.out;
 }
 
+// A gamma table the update could not write into the panel INI (damaged,
+// its backup good: the edit is refused) is reported refused, not taken.
+TEST_F(UsbCommandTest, GammaTableNotWrittenIsReportedRefused) {
+    const std::string root = Root();
+    board_.MakeDir("/Customer");
+    const std::string panel = "/config/panel/PNL_KR55_1920x1080.ini";
+    std::string bytes = board_.Read(panel);
+    std::string channel = LineOf(bytes, "parameter_r");
+    channel.replace(channel.find('{') + 1, 2, "01");  // not the panel's own
+    bytes[bytes.find("\n[") + 2] ^= 0x20;  // a section's case: it loads, fails its trailer
+    board_.Write(panel, bytes);
+    const tooltest::BoardTree stickTree;
+    std::ofstream(stickTree.Root() + "/gamma0.ini") << "[gamma_table_0]\n" << channel;
+    const testsupport::SplitCommandResult r =
+        Tool({"usb", "--root", root, "--stick", stickTree.Root(), "--json"});
+    const json doc = tooltest::Document(r);
+    EXPECT_EQ(doc["result"], 0) << r.err;
+    EXPECT_EQ(board_.Read(panel), bytes);
+    for (const json& f : doc["files"]) {
+        if (f["name"] != "gamma0.ini") continue;
+        EXPECT_EQ(f["status"], "refused");
+        EXPECT_EQ(f["reason"], "not written (the library's lines say why)");
+    }
+}
+
 // Without a mount point's folder (no /Customer) nothing is mounted or taken.
 TEST_F(UsbCommandTest, NoMountPointNoStick) {
     const tooltest::BoardTree stickTree;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -114,6 +115,33 @@ std::string Refusal(const integrity::UsbFile& f, const std::string& real, std::s
     return "does not load (" + why + ")";
 }
 
+// Whether the panel INI (a board path) now holds each gamma channel the
+// stick's gamma INI has. When the panel cannot be read here, *unread says so
+// and the answer is yes: the update's own lines tell.
+bool GammaTaken(const std::string& stickBytes, const std::string& panel, std::string* unread) {
+    ini::Reading stick = ini::Parse(stickBytes.data(), stickBytes.size(), false);
+    if (stick.dict == nullptr) return true;  // refused before, with its reason
+    ini::Reading now = panel.empty()
+                           ? ini::Reading()
+                           : ini::ReadFile(files::BoardFile(panel.c_str()), false, nullptr);
+    bool all = true;
+    if (now.dict == nullptr) {
+        *unread =
+            "the panel INI cannot be read for the report: the gamma channels are not "
+            "compared";
+    } else {
+        for (const char* key : {"gamma_table_0:parameter_r", "gamma_table_0:parameter_g",
+                                "gamma_table_0:parameter_b"}) {
+            const char* want = ini::GetString(stick.dict, key, nullptr);
+            const char* has = ini::GetString(now.dict, key, nullptr);
+            if (want != nullptr && (has == nullptr || std::strcmp(want, has) != 0)) all = false;
+        }
+        iniparser_freedict(now.dict);
+    }
+    iniparser_freedict(stick.dict);
+    return all;
+}
+
 int UsbMain(Session& session, std::vector<std::string>& args) {
     std::string root, stick, error;
     bool json = false;
@@ -200,7 +228,11 @@ int UsbMain(Session& session, std::vector<std::string>& args) {
         } else if (!o.reason.empty()) {
             o.status = "refused";
         } else if (IsGammaIni(files[i])) {
-            o.status = "taken";
+            std::string unread;
+            const bool taken = GammaTaken(stickBytes[i], o.to, &unread);
+            if (!unread.empty()) std::fprintf(stderr, "systeminfo usb: %s\n", unread.c_str());
+            o.status = taken ? "taken" : "refused";
+            if (!taken) o.reason = "not written (the library's lines say why)";
         } else {
             // The library's copy names the destination as it composes it.
             std::string dest = files::BoardPath(o.to.c_str());
