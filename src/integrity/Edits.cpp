@@ -1,5 +1,6 @@
 // Single-value edits of the INI files on disk, each leaving the edited file
 // with a valid checksum trailer.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -56,11 +57,7 @@ std::vector<bool> SetAllAndRefresh(SystemInfo& si, const std::string& path,
         }
     }
     const std::vector<bool> set = ini::SetAllInFile(path.c_str(), values, true);
-    for (bool one : set) {
-        if (!one) continue;
-        integrity::SyncFiles();
-        break;
-    }
+    if (std::find(set.begin(), set.end(), true) != set.end()) integrity::SyncFiles();
     return set;
 }
 

@@ -1,6 +1,7 @@
 // Picture-quality files taken over from a USB stick.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 namespace integrity {
 const char kUsbDevice[] = "/dev/sda1";
 const char kUsbMountPoint[] = "/Customer/UpdatePQSetting";
+const char* const kUsbGammaKeys[3] = {"gamma_table_0:parameter_r", "gamma_table_0:parameter_g",
+                                      "gamma_table_0:parameter_b"};
 }  // namespace integrity
 
 namespace {
@@ -40,8 +43,7 @@ const char* const kPQBins[] = {"Bandwidth_RegTable.bin", "Main.bin", "Main_Text.
                                "Sub_Ex_Text.bin"};
 const char* const kColorBins[] = {"Main_Color.bin", "Main_Color_Text.bin", "Sub_Color.bin",
                                   "Sub_Color_Text.bin"};
-const char* const kGammaKeys[] = {"gamma_table_0:parameter_r", "gamma_table_0:parameter_g",
-                                  "gamma_table_0:parameter_b"};
+const auto& kGammaKeys = integrity::kUsbGammaKeys;
 
 // Fatal lines of one operation: sys.ini, model name, model INI, then the
 // keys it needs.
@@ -145,9 +147,7 @@ bool TakeOverGamma(SystemInfo& si) {
     std::vector<bool> landed;
     if (!channels.empty()) integrity::EditPanelIni(si, channels, &landed);
     iniparser_freedict(gamma);
-    for (bool one : landed)
-        if (!one) return false;
-    return true;
+    return std::all_of(landed.begin(), landed.end(), [](bool one) { return one; });
 }
 
 // The bytes as the set keeps them: with a fresh trailer (none for a file
@@ -196,7 +196,7 @@ bool TakeOverIni(SystemInfo& si, const char* stickPath, const std::string& setPa
                                          changed = source != seen.bytes;
                                          return !changed;
                                      },
-                                     SignedBytes);
+                                     [&](const std::string&) { return signedBytes; });
     if (!copied) {
         // A replacement that landed but could not be flushed: the file is
         // the stick's, so its backup follows; the update still failed.

@@ -133,4 +133,7 @@ std::string UsbTakenOver(const std::string& stickBytes);
 // Board paths of the stick's device and of where the update mounts it.
 extern const char kUsbDevice[];
 extern const char kUsbMountPoint[];
+// The gamma channels the stick's gamma INI brings into the panel INI, under
+// the same keys.
+extern const char* const kUsbGammaKeys[3];
 }  // namespace integrity

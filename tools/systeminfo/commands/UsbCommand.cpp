@@ -130,8 +130,7 @@ bool GammaTaken(const std::string& stickBytes, const std::string& panel, std::st
             "the panel INI cannot be read for the report: the gamma channels are not "
             "compared";
     } else {
-        for (const char* key : {"gamma_table_0:parameter_r", "gamma_table_0:parameter_g",
-                                "gamma_table_0:parameter_b"}) {
+        for (const char* key : integrity::kUsbGammaKeys) {
             const char* want = ini::GetString(stick.dict, key, nullptr);
             const char* has = ini::GetString(now.dict, key, nullptr);
             if (want != nullptr && (has == nullptr || std::strcmp(want, has) != 0)) all = false;
