@@ -549,7 +549,8 @@ bool ListUsualFolder(const std::string& realPath, const std::vector<std::string>
 
 }  // namespace
 
-int RemoveWriterLeftovers(const std::string& realPath, std::vector<std::string>* scanned) {
+int RemoveWriterLeftovers(const std::string& realPath, std::vector<std::string>* scanned,
+                          FolderOf* usual) {
     if (g_dryRun.load()) return 0;
     FolderOf folder;
     bool seen = false;
@@ -560,13 +561,27 @@ int RemoveWriterLeftovers(const std::string& realPath, std::vector<std::string>*
         if (!seen) temps = TempNamesIn(folder.fd, false);
     }
     UniqueFd dirFd(folder.fd);
-    if (seen) return 0;
+    // Its shown path is the path itself only when no link was followed to
+    // its end: then the name in it is the file the path opens.
+    auto handOver = [&]() {
+        if (usual == nullptr || folder.shown != realPath) return;
+        usual->fd = dirFd.Release();
+        usual->name = folder.name;
+        usual->shown = folder.shown;
+    };
+    if (seen) {
+        handOver();
+        return 0;
+    }
     if (scanned != nullptr) scanned->push_back(FolderPart(folder));
     // A folder without such a name (the usual case) needs no lock: nothing
     // would be removed. One with some is read again under the lock, where no
     // writer of this folder is between creating and renaming a temporary
     // file: every one found then is a leftover.
-    if (temps.empty()) return 0;
+    if (temps.empty()) {
+        handOver();
+        return 0;
+    }
     std::string error;
     if (!Lock(dirFd.fd, folder.shown, &error)) return 0;
     int removed = 0;

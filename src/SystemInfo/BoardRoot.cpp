@@ -396,6 +396,14 @@ int OpenBoardFile(const char* path, int flags, std::string* real) {
     return fd >= 0 || !Refreshed(root) ? fd : OpenInRoot(root, path, flags, 0);
 }
 
+int OpenInFolder(const FolderOf& folder, const char* path, int flags, std::string* real) {
+    if (folder.fd < 0 || path == nullptr) return OpenBoardFile(path, flags, real);
+    if (real != nullptr) *real = BoardFile(path);
+    const int fd = openat(folder.fd, folder.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || (errno != ELOOP && errno != ENOENT && errno != ENOTDIR)) return fd;
+    return OpenBoardFile(path, flags, real);
+}
+
 int OpenRealPath(const std::string& realPath, int flags, mode_t mode) {
     const Root& root = CurrentRoot();
     std::string rel;

@@ -33,9 +33,12 @@ bool Parses(const std::string& bytes, int* err) {
 
 }  // namespace
 
-Evidence Examine(const char* path, bool withTrailer, const Evidence* sameAs) {
+Evidence Examine(const char* path, bool withTrailer, const Evidence* sameAs,
+                 const files::FolderOf* folder) {
     Evidence e;
-    const int fd = files::OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &e.real);
+    const int fd = folder != nullptr
+                       ? files::OpenInFolder(*folder, path, O_RDONLY | O_NONBLOCK, &e.real)
+                       : files::OpenBoardFile(path, O_RDONLY | O_NONBLOCK, &e.real);
     if (fd < 0) {
         e.error = errno;
         e.state = e.error == ENOENT ? Evidence::kMissing : Evidence::kUnreadable;

@@ -12,6 +12,7 @@
 #include "KeyReference.h"
 #include "SystemInfo.h"
 #include "Trailer.h"
+#include "UniqueFd.h"
 #include "integrity/Integrity.h"
 
 namespace {
@@ -111,16 +112,23 @@ void CheckIniSet(SystemInfo& si, std::vector<RepairDone>* done) {
             backup = BackupPath(value, step.kind);
         }
 
-        // A cut writer's temporary files go before anything is checked.
-        files::RemoveWriterLeftovers(files::BoardFile(file.c_str()), &scanned);
+        // A cut writer's temporary files go before anything is checked. The
+        // folders just listed are where each file is then opened.
+        files::FolderOf fileFolder, backupFolder;
+        files::RemoveWriterLeftovers(files::BoardFile(file.c_str()), &scanned, &fileFolder);
+        files::UniqueFd fileDir(fileFolder.fd);
         if (backup != file)
-            files::RemoveWriterLeftovers(files::BoardFile(backup.c_str()), &scanned);
+            files::RemoveWriterLeftovers(files::BoardFile(backup.c_str()), &scanned, &backupFolder);
+        files::UniqueFd backupDir(backupFolder.fd);
 
         // Only what was read whole is judged: a file or backup that could not
         // be read may be whole, and nothing is copied over it.
-        const Evidence fileSeen = Examine(file.c_str(), true);
-        const Evidence backupSeen =
-            step.fixedPath != nullptr ? fileSeen : Examine(backup.c_str(), true, &fileSeen);
+        const Evidence fileSeen = Examine(file.c_str(), true, nullptr, &fileFolder);
+        const Evidence backupSeen = step.fixedPath != nullptr
+                                        ? fileSeen
+                                        : Examine(backup.c_str(), true, &fileSeen, &backupFolder);
+        fileDir.Reset();
+        backupDir.Reset();
         if (fileSeen.state == Evidence::kUnreadable) {
             std::printf("ERROR: cannot read %s: %s; nothing is repaired.\n", fileSeen.real.c_str(),
                         std::strerror(fileSeen.error));

@@ -93,12 +93,18 @@ std::FILE* OpenRegularFile(const std::string& realPath, const char* mode = "rb")
 bool IsWriterTempName(const std::string& name, const std::string& targetName);
 bool IsAnyWriterTempName(const std::string& name);
 
+struct FolderOf;
+
 // Removes the writer's temporary files left by a cut or a killed writer in
 // the folder of realPath (regular files named as the writer names them,
 // nothing else), under the folder's lock; how many. With scanned, a folder
 // already in it is not read again (one scan per folder in a pass over
-// several files), and one read is added to it.
-int RemoveWriterLeftovers(const std::string& realPath, std::vector<std::string>* scanned = nullptr);
+// several files), and one read is added to it. With usual, the folder is
+// handed over open (the caller closes it) where it is the path's own folder
+// reached without a link at its end and no leftover was found: what
+// OpenInFolder reads the file through.
+int RemoveWriterLeftovers(const std::string& realPath, std::vector<std::string>* scanned = nullptr,
+                          FolderOf* usual = nullptr);
 
 // "cannot open PATH: larger than N bytes": every read of a configuration or
 // side file refuses a file over kMaxConfigFileSize with these words, from

@@ -64,6 +64,13 @@ bool OpenFolderOfUnchecked(const std::string& realPath, FolderOf* out);
 // Whether the folder's name may lead elsewhere: a link, or a name that
 // cannot be looked at (a missing one does not).
 bool NamesALink(const FolderOf& folder);
+// Opens the board path whose own folder, reached without a link at its
+// end, is open in folder (as the leftover scan hands it over): the name is
+// opened there without following a link, which is the file OpenBoardFile
+// would open, for one step of the walk in place of the whole path. A name
+// that has since become a link, or is gone, is opened afresh by
+// OpenBoardFile. -1 with errno set.
+int OpenInFolder(const FolderOf& folder, const char* path, int flags, std::string* real);
 
 // Test hook: take the walk of the path's parts even where openat2 exists,
 // as on a kernel without it.

@@ -50,14 +50,18 @@ std::vector<std::pair<std::string, std::string>> Contents(const std::string& fol
     return out;
 }
 
-std::string ReadBoardFile(const char* path) {
-    const int fd = OpenBoardFile(path, O_RDONLY, nullptr);
+// What a descriptor reads to its end, closed then; "<missing>" for none.
+std::string ReadFd(int fd) {
     if (fd < 0) return "<missing>";
     std::string out;
     char buf[256];
     for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
     close(fd);
     return out;
+}
+
+std::string ReadBoardFile(const char* path) {
+    return ReadFd(OpenBoardFile(path, O_RDONLY, nullptr));
 }
 
 // Each case in both ways of opening: openat2, and the walk of the parts.
@@ -216,6 +220,57 @@ TEST_P(FenceTest, StartUpCheckScansTheFolderALinkLeadsTo) {
     for (const char* p : leftovers) EXPECT_FALSE(board.Exists(p)) << p;
     EXPECT_TRUE(fs::is_symlink(board.Path("/config/board.ini")));
     EXPECT_TRUE(fs::is_symlink(board.Path("/config/panel/A.ini")));
+}
+
+// The leftover scan hands its folder over only where the name in it is the
+// file the path opens; a name changed after the scan is opened as the board
+// path opens now: a link swapped in leads nowhere outside, one in the tree
+// to its target, and a removed file is missing.
+TEST_P(FenceTest, FileOpenedThroughTheScannedFolderIsTheOneThePathOpens) {
+    struct Row {
+        const char* name;
+        std::function<void()> afterScan;
+        const char* read;
+    };
+    const std::string file = board.Path("/config/panel/A.ini");
+    const Row rows[] = {
+        {"unchanged", [] {}, "mine\n"},
+        {"swapped for a link to outside",
+         [&] {
+             fs::remove(file);
+             fs::create_symlink(outside + "/panel/A.ini", file);
+         },
+         "<missing>"},
+        {"swapped for a link in the tree",
+         [&] {
+             fs::remove(file);
+             fs::create_symlink("../real/f.ini", file);
+         },
+         "in the tree\n"},
+        {"removed", [&] { fs::remove(file); }, "<missing>"},
+    };
+    board.Write("/config/real/f.ini", "in the tree\n");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove(file);
+        board.Write("/config/panel/A.ini", "mine\n");
+        FolderOf folder;
+        RemoveWriterLeftovers(BoardFile("/config/panel/A.ini"), nullptr, &folder);
+        ASSERT_GE(folder.fd, 0);
+        r.afterScan();
+        EXPECT_EQ(ReadFd(OpenInFolder(folder, "/config/panel/A.ini", O_RDONLY, nullptr)), r.read);
+        EXPECT_EQ(ReadBoardFile("/config/panel/A.ini"), r.read);
+        close(folder.fd);
+    }
+    // A path that is a link when scanned hands no folder over: its name
+    // there is not the file.
+    fs::create_symlink("../real/f.ini", file);
+    FolderOf folder;
+    RemoveWriterLeftovers(BoardFile("/config/panel/A.ini"), nullptr, &folder);
+    EXPECT_EQ(folder.fd, -1);
+    EXPECT_EQ(ReadFd(OpenInFolder(folder, "/config/panel/A.ini", O_RDONLY, nullptr)),
+              "in the tree\n");
+    EXPECT_EQ(ReadAll(outside + "/panel/A.ini"), "precious\n");
 }
 
 // A root folder removed and made again at its path (a board set up anew):

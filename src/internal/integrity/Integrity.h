@@ -12,6 +12,10 @@ namespace ini {
 struct LoadFailure;
 }
 
+namespace files {
+struct FolderOf;
+}
+
 namespace integrity {
 
 // A path as one shell word that is never an option ("./" before a leading
@@ -71,8 +75,10 @@ struct Evidence {
 };
 // Reads a board path whole and judges it: valid when it parses (and passes
 // its trailer, when withTrailer). Bytes the same as those of sameAs (judged
-// with the same withTrailer) take its judgement.
-Evidence Examine(const char* path, bool withTrailer, const Evidence* sameAs = nullptr);
+// with the same withTrailer) take its judgement. With folder (the leftover
+// scan's, handed over), the file is opened through it (files::OpenInFolder).
+Evidence Examine(const char* path, bool withTrailer, const Evidence* sameAs = nullptr,
+                 const files::FolderOf* folder = nullptr);
 
 // Where the damaged bytes of the file whose backup is backupReal are kept:
 // one copy per file, replaced by the next.
