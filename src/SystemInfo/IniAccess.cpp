@@ -68,10 +68,50 @@ struct ToLower {
 
 }  // namespace
 
+namespace {
+
+#if defined(__GLIBC__)
+// Whether the table lowers A to Z and leaves every other byte below 0x80 as
+// it is, as the C and UTF-8 locales do (a Turkish one does not): then eight
+// such bytes at a time give what it gives. Each table is asked once.
+bool LowersAsciiAlone(const int32_t* table) {
+    thread_local const int32_t* vouched = nullptr;
+    if (table == vouched) return true;
+    for (int c = 0; c < 0x80; ++c)
+        if (table[c] != (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c)) return false;
+    vouched = table;
+    return true;
+}
+#endif
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight bytes below 0x80 with A to Z lowered: a byte's high bit after
+// adding says where it stands against 'A' and 'Z' (no sum carries over).
+uint64_t LowerAscii8(uint64_t w) {
+    const uint64_t fromA = (w + (0x80 - 'A') * kEveryByte) & kHighBits;
+    const uint64_t pastZ = (w + (0x80 - 'Z' - 1) * kEveryByte) & kHighBits;
+    return w | (fromA & ~pastZ) >> 2;
+}
+
+}  // namespace
+
 size_t LowerLookupKey(const char* key, char* lower) {
     const ToLower toLower;
-    size_t len = 0;
-    for (; key[len] != '\0' && len < kLookupKeyMax; ++len) lower[len] = toLower(key[len]);
+    const size_t len = strnlen(key, kLookupKeyMax);
+    size_t i = 0;
+#if defined(__GLIBC__)
+    if (LowersAsciiAlone(toLower.table)) {
+        for (uint64_t w; i + 8 <= len; i += 8) {
+            std::memcpy(&w, key + i, 8);
+            if ((w & kHighBits) != 0) break;  // the table's own bytes from here
+            w = LowerAscii8(w);
+            std::memcpy(lower + i, &w, 8);
+        }
+    }
+#endif
+    for (; i < len; ++i) lower[i] = toLower(key[i]);
     lower[len] = '\0';
     return len;
 }

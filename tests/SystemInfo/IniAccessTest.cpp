@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BoardTree.h"
@@ -27,6 +29,37 @@ protected:
 TEST_F(IniAccessTest, LoadResolvesUnderTheBoardRoot) {
     EXPECT_STREQ(ini::GetString(d, "tuner:num", "x"), "0x10");
     EXPECT_EQ(ini::Load("/config/missing.ini"), nullptr);
+}
+
+// A lookup key lowered as tolower lowers each byte and cut at 1,024
+// characters, however its letters and other bytes fall into the eight-byte
+// steps: the bytes around 'A' and 'Z', every byte below 0x80, bytes above it
+// in the first, a later and the last step, and keys ending on a step.
+TEST(LookupKeyTest, LoweredAsTolowerLowersEachByteAndCut) {
+    std::string ascii;
+    for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+    const std::string keys[] = {
+        "",
+        "Panel:m_pPanelName",
+        "@AZ[`az{",
+        "@AZ[`az{@AZ[`az{",
+        ascii,
+        "PQ\xc0\xc9Key:ABC",
+        "Panel:mP\xe9\xc0NAME_OF_THE_PANEL",
+        "DLC_0:LUMA_CURVE\xff",
+        std::string(1024, 'K'),
+        std::string(1030, 'Q'),
+        std::string(1020, 'a') + "BCDEFGHIJ",
+    };
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key.substr(0, 40));
+        std::string want = key.substr(0, ini::kLookupKeyMax);
+        for (char& c : want) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        char lower[ini::kLookupKeyMax + 1];
+        std::memset(lower, '#', sizeof lower);
+        EXPECT_EQ(ini::LowerLookupKey(key.c_str(), lower), want.size());
+        EXPECT_EQ(std::string(lower), want);
+    }
 }
 
 TEST_F(IniAccessTest, SectionNameAsKeyIsMissingNotACrash) {
