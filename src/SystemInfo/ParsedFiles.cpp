@@ -3,6 +3,7 @@
 // the set once more: bytes that a load has just parsed need no second parse
 // to tell that they parse, and a dictionary left as that load built it is
 // the one a second parse of the same bytes would build.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -27,24 +28,35 @@ char SlotFlags(const char* key, const char* val) {
     return static_cast<char>((key != nullptr ? 1 : 0) | (val != nullptr ? 2 : 0));
 }
 
-// The strings of d, each measured once, into room first made for the bytes
-// the file gave and each slot's overhead (the keys carry their section's
-// name, so more may be needed).
+// The strings of d, each measured once, written in place into room first
+// made for the bytes the file gave and each slot's overhead (the keys carry
+// their section's name, so more may be needed: the room then doubles).
 Snapshot Contents(const dictionary* d, size_t fileSize) {
     const size_t slots = d->size > 0 ? static_cast<size_t>(d->size) : 0;
-    Snapshot out;
-    out.reserve(fileSize + slots * (1 + 2 * (kLengthBytes + 1)) + 1);
-    auto put = [&](const char* s) {
-        const size_t n = std::strlen(s);
+    Snapshot out(fileSize + slots * (1 + 2 * (kLengthBytes + 1)) + 1, '\0');
+    size_t at = 0;
+    auto room = [&](size_t need) {
+        if (out.size() - at < need) out.resize(std::max(2 * out.size(), at + need));
+        return &out[at];
+    };
+    auto put = [&](char* p, const char* s, size_t n) {
         const uint32_t length = static_cast<uint32_t>(n);
-        out.append(reinterpret_cast<const char*>(&length), kLengthBytes);
-        out.append(s, n + 1);
+        std::memcpy(p, &length, kLengthBytes);
+        std::memcpy(p + kLengthBytes, s, n + 1);
+        return p + kLengthBytes + n + 1;
     };
     for (size_t i = 0; i < slots; ++i) {
-        out.push_back(SlotFlags(d->key[i], d->val[i]));
-        if (d->key[i] != nullptr) put(d->key[i]);
-        if (d->val[i] != nullptr) put(d->val[i]);
+        const char* key = d->key[i];
+        const char* val = d->val[i];
+        const size_t keyLen = key != nullptr ? std::strlen(key) : 0;
+        const size_t valLen = val != nullptr ? std::strlen(val) : 0;
+        char* p = room(1 + 2 * (kLengthBytes + 1) + keyLen + valLen);
+        *p++ = SlotFlags(key, val);
+        if (key != nullptr) p = put(p, key, keyLen);
+        if (val != nullptr) p = put(p, val, valLen);
+        at = static_cast<size_t>(p - out.data());
     }
+    out.resize(at);
     return out;
 }
 
