@@ -98,11 +98,32 @@ Root& ThisThreadsRoot() {
     return r;
 }
 
+// The root's and the fence's variables, as getenv finds each (the first
+// entry of its name), in one pass over the environment: both names begin
+// alike, and every board path asks for both.
+void RootVariables(const char** root, const char** fence) {
+    static const char kRoot[] = "SYSTEMINFO_ROOT";
+    static const char kFence[] = "_FENCE=";
+    constexpr size_t kRootLen = sizeof kRoot - 1, kFenceLen = sizeof kFence - 1;
+    *root = *fence = nullptr;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        const char* entry = *e;
+        if (entry[0] != kRoot[0] || std::strncmp(entry, kRoot, kRootLen) != 0) continue;
+        const char* rest = entry + kRootLen;
+        if (*rest == '=' && *root == nullptr) {
+            *root = rest + 1;
+        } else if (std::strncmp(rest, kFence, kFenceLen) == 0 && *fence == nullptr) {
+            *fence = rest + kFenceLen;
+        }
+        if (*root != nullptr && *fence != nullptr) return;
+    }
+}
+
 const Root& CurrentRoot() {
     Root& r = ThisThreadsRoot();
-    const char* env = std::getenv("SYSTEMINFO_ROOT");
+    const char *env, *fence;
+    RootVariables(&env, &fence);
     if (Differs(env, r.seen) || (r.fd < 0 && r.realRoot != "/")) Resolve(r, env);
-    const char* fence = std::getenv("SYSTEMINFO_ROOT_FENCE");
     if (Differs(fence, r.fenceSeen)) {
         const std::string fenceValue = fence != nullptr ? fence : "";
         r.fenceSeen = fenceValue;

@@ -273,6 +273,27 @@ TEST_P(FenceTest, FileOpenedThroughTheScannedFolderIsTheOneThePathOpens) {
     EXPECT_EQ(ReadAll(outside + "/panel/A.ini"), "precious\n");
 }
 
+// The root and the fence are read from their variables by their whole
+// names: others that begin alike are not taken for them, wherever they
+// stand in the environment.
+TEST_P(FenceTest, RootAndFenceAreReadByTheirWholeNames) {
+    board.MakeDir("/config");
+    fs::create_symlink(outside + "/panel/A.ini", board.Path("/config/out.ini"));
+    setenv("SYSTEMINFO_ROOTS", outside.c_str(), 1);
+    setenv("SYSTEMINFO_ROOT_FENCES", outside.c_str(), 1);
+    setenv("SYSTEMINFO_ROOT_FENC", outside.c_str(), 1);
+    unsetenv("SYSTEMINFO_ROOT");  // set again after the others
+    setenv("SYSTEMINFO_ROOT", board.Root().c_str(), 1);
+    EXPECT_EQ(BoardFile("/config/out.ini"), board.Path("/config/out.ini"));
+    EXPECT_EQ(ReadBoardFile("/config/out.ini"), "<missing>");
+    setenv("SYSTEMINFO_ROOT_FENCE", outside.c_str(), 1);
+    EXPECT_EQ(ReadBoardFile("/config/out.ini"), "precious\n");
+    for (const char* name : {"SYSTEMINFO_ROOTS", "SYSTEMINFO_ROOT_FENCES", "SYSTEMINFO_ROOT_FENC",
+                             "SYSTEMINFO_ROOT_FENCE"})
+        unsetenv(name);
+    EXPECT_EQ(ReadBoardFile("/config/out.ini"), "<missing>");
+}
+
 // A root folder removed and made again at its path (a board set up anew):
 // reads, writes and the leftover scan all reach the new folder, whichever
 // of them comes first after the change.
