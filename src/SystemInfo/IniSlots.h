@@ -176,36 +176,31 @@ public:
     // *adopt is then null.
     long Set(const Key& k, uint32_t seeded, unsigned hash, const char* value, size_t valueLen,
              bool hasValue, int line, size_t* repeated, char** adopt = nullptr) {
-        // The value's copy first: it is wanted either way, and the key's
-        // place in the index arrives from memory meanwhile.
-        char* v = hasValue ? Dup(value, valueLen) : nullptr;
-        if (hasValue && v == nullptr) return -1;
         const uint8_t tag = Tag(seeded);
         size_t i = seeded & mask_;
         for (; tags_[i] != 0; i = (i + 1) & mask_) {
             if (tags_[i] != tag) continue;
             const size_t slot = at_[i];
             if (hash_[slot] != hash || !Same(slot, k, repeated)) continue;
+            char* v = hasValue ? Dup(value, valueLen) : nullptr;
+            if (hasValue && v == nullptr) return -1;
             std::free(val_[slot]);
             val_[slot] = v;
             lines_[slot] = line;
             return static_cast<long>(slot);
         }
-        if (n_ == cap_ && !Grow()) {
-            std::free(v);
-            return -1;
-        }
+        if (n_ == cap_ && !Grow()) return -1;
         const size_t size = k.Size();
+        // The key's block before its value's: iniparser_freedict frees
+        // them in that order, slot after slot, so blocks freed one after
+        // another lie one after another and merge in one sweep.
+        const bool adopted = adopt != nullptr && *adopt == k.section && !k.colon;
         char* key;
-        if (adopt != nullptr && *adopt == k.section && !k.colon) {
+        if (adopted) {
             key = *adopt;
-            *adopt = nullptr;
         } else {
             key = static_cast<char*>(std::malloc(size + 1));
-            if (key == nullptr) {
-                std::free(v);
-                return -1;
-            }
+            if (key == nullptr) return -1;
             std::memcpy(key, k.section, k.sectionLen);
             if (k.colon) {
                 key[k.sectionLen] = ':';
@@ -214,6 +209,12 @@ public:
             std::memcpy(key + k.sectionLen + (k.colon ? 1 : 0), k.rest, k.restLen);
         }
         key[size] = '\0';
+        char* v = hasValue ? Dup(value, valueLen) : nullptr;
+        if (hasValue && v == nullptr) {
+            if (!adopted) std::free(key);
+            return -1;
+        }
+        if (adopted) *adopt = nullptr;
         key_[n_] = key;
         val_[n_] = v;
         hash_[n_] = hash;
