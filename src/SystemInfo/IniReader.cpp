@@ -37,11 +37,14 @@ using seams::g_loadHook;
 struct Chars {
     char lower[256];
     bool space[256];
+    bool asciiLower = true;  // tolower changes 'A' to 'Z' alone, as in "C"
     Chars() {
         for (int i = 0; i < 256; ++i) {
             const char c = static_cast<char>(i);
             lower[i] = static_cast<char>(std::tolower(static_cast<int>(c)));
             space[i] = std::isspace(static_cast<int>(c)) != 0;
+            const int ascii = i >= 'A' && i <= 'Z' ? i + ('a' - 'A') : i;
+            if (static_cast<unsigned char>(lower[i]) != ascii) asciiLower = false;
         }
     }
     bool Space(char c) const { return space[static_cast<unsigned char>(c)]; }
@@ -51,6 +54,24 @@ struct Chars {
 const Chars& kChars() {
     static const Chars chars;
     return chars;
+}
+
+// Eight bytes lower-cased as Chars::asciiLower allows: each byte from 'A'
+// to 'Z' gets its 0x20 bit, no carry crossing into the next byte.
+inline uint64_t LowerAscii(uint64_t w) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    const uint64_t low = w & kLow7;
+    const uint64_t fromA = low + 0x3F3F3F3F3F3F3F3Full;  // high bit: at least 'A'
+    const uint64_t pastZ = low + 0x2525252525252525ull;  // high bit: past 'Z'
+    return w | ((fromA & ~pastZ & ~w & kHigh) >> 2);
+}
+
+// The bytes of w, the first in the lowest bits (slots::Word), back in order.
+inline void PutWord(char* p, uint64_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    std::memcpy(p, &w, 8);
 }
 
 using slots::IndexHash;
@@ -233,7 +254,8 @@ private:
             Flush();
         }
         // The key is lower-cased once, hashed both ways on the way.
-        if (keyText->size() < keyLen) keyText->resize(keyLen);  // longer from an earlier key
+        // Room for a whole last word (longer from an earlier key).
+        if (keyText->size() < keyLen + 8) keyText->resize(keyLen + 8);
         char* lowered = &(*keyText)[0];
         const char* lower = chars_.lower;
         unsigned hash = 0;
@@ -252,6 +274,23 @@ private:
             hash = hashes[same];
             IndexHash seeded = sectionIndexHash_;
             size_t i = 0;
+            if (chars_.asciiLower) {
+                for (; i + 8 <= keyLen; i += 8) {
+                    const uint64_t w = LowerAscii(slots::Word(l + i));
+                    PutWord(lowered + i, w);
+                    seeded.Eight(w);
+                }
+                // The line goes on past the key (its '=' at least), so the
+                // last word can mostly be read whole and cut.
+                if (i < keyLen && i + 8 <= len) {
+                    const size_t left = keyLen - i;
+                    const uint64_t w =
+                        LowerAscii(slots::Word(l + i)) & ((uint64_t{1} << (8 * left)) - 1);
+                    PutWord(lowered + i, w);
+                    seeded.Some(w, left);
+                    i = keyLen;
+                }
+            }
             for (; i + 8 <= keyLen; i += 8) {
                 uint64_t w = 0;
                 for (size_t j = 0; j < 8; ++j) {

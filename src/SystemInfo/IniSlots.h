@@ -81,6 +81,16 @@ public:
         acc_ = Round(acc_, tail_ | w << (8 * pending_));
         tail_ = w >> (64 - 8 * pending_);
     }
+    // The first count (1 to 7) bytes of w, the rest of it zero.
+    void Some(uint64_t w, size_t count) {
+        length_ += count;
+        tail_ |= w << (8 * pending_);
+        pending_ += static_cast<unsigned>(count);
+        if (pending_ < 8) return;
+        acc_ = Round(acc_, tail_);
+        pending_ -= 8;
+        tail_ = w >> (8 * (count - pending_));
+    }
     void Byte(char c) {
         ++length_;
         tail_ |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * pending_);
