@@ -265,13 +265,6 @@ private:
             for (size_t i = 0; i < keyLen; ++i)
                 lowered[i] = lower[static_cast<unsigned char>(l[i])];
         } else {
-            // The library's hash goes byte after byte; keys that follow each
-            // other mostly begin alike, so it resumes where this key leaves
-            // the last one's bytes as written.
-            const size_t same = SameStart(l, keyLen);
-            if (lastHashes_.size() <= keyLen) lastHashes_.resize(keyLen + 1);
-            unsigned* hashes = lastHashes_.data();
-            hash = hashes[same];
             IndexHash seeded = sectionIndexHash_;
             size_t i = 0;
             if (chars_.asciiLower) {
@@ -305,12 +298,20 @@ private:
                 lowered[i] = ch;
                 seeded.Byte(ch);
             }
+            // The library's hash goes byte after byte; keys that follow each
+            // other mostly begin alike, so it resumes where this key leaves
+            // the last one's lower-cased bytes.
+            const size_t same = SameStart(lowered, keyLen);
+            if (lastHashes_.size() <= keyLen) lastHashes_.resize(keyLen + 1);
+            unsigned* hashes = lastHashes_.data();
+            hash = hashes[same];
             for (i = same; i < keyLen; ++i) {
                 hash = Mix(hash, lowered[i]);
                 hashes[i + 1] = hash;
             }
-            if (lastKey_.size() < keyLen) lastKey_.resize(keyLen);
-            std::memcpy(&lastKey_[same], l + same, keyLen - same);
+            if (lastKey_.size() < keyLen + 8) lastKey_.resize(keyLen + 8);
+            for (i = same & ~size_t{7}; i < keyLen; i += 8)
+                std::memcpy(&lastKey_[i], lowered + i, 8);
             lastKeyLen_ = keyLen;
             place = seeded.Value();
             slots_.Prefetch(place);
@@ -488,18 +489,17 @@ private:
         return slot;
     }
 
-    // How many bytes key's start (as written) shares with the last key's.
+    // How many bytes key's start (lower-cased, with room for a word past its
+    // end) shares with the last key's.
     size_t SameStart(const char* key, size_t n) const {
         const size_t most = std::min(n, lastKeyLen_);
         const char* last = lastKey_.data();
-        size_t same = 0;
-        for (uint64_t a, b; same + 8 <= most; same += 8) {
-            std::memcpy(&a, key + same, 8);
-            std::memcpy(&b, last + same, 8);
-            if (a != b) break;
+        for (size_t same = 0; same < most; same += 8) {
+            const uint64_t differ = slots::Word(key + same) ^ slots::Word(last + same);
+            if (differ != 0)
+                return std::min(most, same + static_cast<size_t>(__builtin_ctzll(differ)) / 8);
         }
-        while (same < most && key[same] == last[same]) ++same;
-        return same;
+        return most;
     }
 
     // Key lines of a plain load wait here a few lines before they are
@@ -560,9 +560,9 @@ private:
     char* name_ = nullptr;        // scratch of a section name, malloc'd
     size_t nameRoom_ = 0;
     std::string keyText_, joined_;
-    // The last key under this section as written, and the library's hash
+    // The last key under this section lower-cased, and the library's hash
     // of "section:" and each of its starts (the whole of none, [0]).
-    std::string lastKey_;  // its first lastKeyLen_ bytes
+    std::string lastKey_;  // its first lastKeyLen_ bytes, then room for a word
     size_t lastKeyLen_ = 0;
     std::vector<unsigned> lastHashes_ = std::vector<unsigned>(1, Mix(0, ':'));
     Ahead ahead_[kAhead];
