@@ -121,6 +121,25 @@ size_t ExpectedKeys(const char* data, size_t size) {
 // Scratch of a line is given back past this size.
 constexpr size_t kKeepScratch = 64 * 1024;
 
+// Scratch for one key, within the parser for keys of ordinary length: a
+// parse takes no block of the size its keys' blocks have, so the allocator
+// holds them as it would without the parse's own.
+class KeyScratch {
+public:
+    // Room for n bytes, the first keep of them as they were.
+    char* Room(size_t n, size_t keep) {
+        if (big_.empty() && n <= sizeof small_) return small_;
+        if (big_.empty()) big_.assign(small_, std::min(keep, sizeof small_));
+        if (big_.size() < n) big_.resize(n);
+        return &big_[0];
+    }
+    const char* Data() const { return big_.empty() ? small_ : big_.data(); }
+
+private:
+    char small_[64] = {};
+    std::string big_;
+};
+
 class Parser {
 public:
     Parser(Reading* out, Detail detail, const std::string* only)
@@ -246,7 +265,7 @@ private:
         // A plain load's line of the file itself waits to be stored; a
         // joined line's text does not stay.
         Ahead* ahead = nullptr;
-        std::string* keyText = &keyText_;
+        KeyScratch* keyText = &keyText_;
         if (lookAhead_ && text != joined_.data()) {
             ahead = &RoomAhead();
             keyText = &ahead->lowered;
@@ -255,8 +274,7 @@ private:
         }
         // The key is lower-cased once, hashed both ways on the way.
         // Room for a whole last word (longer from an earlier key).
-        if (keyText->size() < keyLen + 8) keyText->resize(keyLen + 8);
-        char* lowered = &(*keyText)[0];
+        char* lowered = keyText->Room(keyLen + 8, 0);
         const char* lower = chars_.lower;
         unsigned hash = 0;
         uint32_t place = 0;
@@ -309,9 +327,8 @@ private:
                 hash = Mix(hash, lowered[i]);
                 hashes[i + 1] = hash;
             }
-            if (lastKey_.size() < keyLen + 8) lastKey_.resize(keyLen + 8);
-            for (i = same & ~size_t{7}; i < keyLen; i += 8)
-                std::memcpy(&lastKey_[i], lowered + i, 8);
+            char* last = lastKey_.Room(keyLen + 8, lastKeyLen_);
+            for (i = same & ~size_t{7}; i < keyLen; i += 8) std::memcpy(last + i, lowered + i, 8);
             lastKeyLen_ = keyLen;
             place = seeded.Value();
             slots_.Prefetch(place);
@@ -493,7 +510,7 @@ private:
     // end) shares with the last key's.
     size_t SameStart(const char* key, size_t n) const {
         const size_t most = std::min(n, lastKeyLen_);
-        const char* last = lastKey_.data();
+        const char* last = lastKey_.Data();
         for (size_t same = 0; same < most; same += 8) {
             const uint64_t differ = slots::Word(key + same) ^ slots::Word(last + same);
             if (differ != 0)
@@ -507,7 +524,7 @@ private:
     // whatever else stores or records a problem stores them first.
     struct Ahead {
         Key key;
-        std::string lowered;  // key.rest
+        KeyScratch lowered;  // key.rest
         uint32_t seeded;
         unsigned hash;
         const char* value;
@@ -559,10 +576,11 @@ private:
     std::string sectionWritten_;  // as written, kept for occurrences only
     char* name_ = nullptr;        // scratch of a section name, malloc'd
     size_t nameRoom_ = 0;
-    std::string keyText_, joined_;
+    KeyScratch keyText_;
+    std::string joined_;
     // The last key under this section lower-cased, and the library's hash
     // of "section:" and each of its starts (the whole of none, [0]).
-    std::string lastKey_;  // its first lastKeyLen_ bytes, then room for a word
+    KeyScratch lastKey_;  // its first lastKeyLen_ bytes, then room for a word
     size_t lastKeyLen_ = 0;
     std::vector<unsigned> lastHashes_ = std::vector<unsigned>(1, Mix(0, ':'));
     Ahead ahead_[kAhead];

@@ -127,6 +127,28 @@ TEST_F(IniReaderTest, ReadsEveryRuleAsTheLibraryDoes) {
     }
 }
 
+// Keys that begin alike, across the length where the reader's scratch for
+// a key moves from the parser to the heap: the same slots and hashes.
+TEST_F(IniReaderTest, LongKeysThatBeginAlike) {
+    // A key the heap holds between two that begin alike, held in the parser.
+    std::string text = "[t]\n" + std::string(30, 'a') + "b = 5\n" + std::string(70, 'c') +
+                       " = 6\n" + std::string(30, 'a') + "c = 7\n[s]\n";
+    for (size_t n = 40; n <= 80; n += 3) {
+        const std::string start(n, 'K');
+        text += start + "a = 1\n" + start + "B = 2\nk = 3\n" + start + "A = 4\n";
+    }
+    ini::Reading r = ini::Parse(text.data(), text.size(), false);
+    board.Write("/config/long.ini", text);
+    dictionary* ref = iniparser_load(board.Path("/config/long.ini").c_str());
+    ASSERT_NE(r.dict, nullptr);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(Render(r.dict), Render(ref));
+    for (ssize_t i = 0; i < ref->size && i < r.dict->size; ++i)
+        EXPECT_EQ(ref->hash[i], r.dict->hash[i]) << "slot " << i;
+    iniparser_freedict(ref);
+    iniparser_freedict(r.dict);
+}
+
 // Lines past iniparser's 1023 characters, one physical line or joined:
 // the library refuses the whole file, the reader loads it.
 TEST_F(IniReaderTest, LinesOfAnyLength) {
