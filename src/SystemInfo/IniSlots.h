@@ -153,9 +153,11 @@ public:
         cap_ = 128;
         room_ = cap_;
         while (room_ < expected) room_ *= 2;
-        key_ = static_cast<char**>(std::calloc(room_, sizeof(char*)));
-        val_ = static_cast<char**>(std::calloc(room_, sizeof(char*)));
-        hash_ = static_cast<unsigned*>(std::calloc(room_, sizeof(unsigned)));
+        // Slots are written as keys come; the ones left empty are cleared
+        // when the dictionary is handed over.
+        key_ = static_cast<char**>(std::malloc(room_ * sizeof(char*)));
+        val_ = static_cast<char**>(std::malloc(room_ * sizeof(char*)));
+        hash_ = static_cast<unsigned*>(std::malloc(room_ * sizeof(unsigned)));
         // The index once for all the keys: its tags are a byte a place, so
         // even 100,000 keys' stay in a core's cache.
         size_t places = 256;
@@ -240,6 +242,10 @@ public:
     dictionary* Take(std::vector<int>* lines) {
         auto* d = static_cast<dictionary*>(std::calloc(1, sizeof(dictionary)));
         if (d == nullptr) return nullptr;
+        const size_t empty = cap_ - n_;  // as the library leaves them
+        std::memset(key_ + n_, 0, empty * sizeof(char*));
+        std::memset(val_ + n_, 0, empty * sizeof(char*));
+        std::memset(hash_ + n_, 0, empty * sizeof(unsigned));
         d->n = static_cast<int>(n_);
         d->size = static_cast<ssize_t>(cap_);
         d->key = key_;
@@ -273,8 +279,7 @@ private:
     }
 
     // Doubles the slots the dictionary has (its size), as the library grows
-    // them; the blocks only when they have no room left (past it, calloc's
-    // zeros already stand).
+    // them; the blocks only when they have no room left.
     bool Grow() {
         const size_t cap = cap_ * 2;
         if (cap <= room_) {
@@ -290,9 +295,6 @@ private:
         auto* hash = static_cast<unsigned*>(std::realloc(hash_, cap * sizeof(unsigned)));
         if (hash == nullptr) return false;
         hash_ = hash;
-        std::memset(key_ + cap_, 0, cap_ * sizeof(char*));
-        std::memset(val_ + cap_, 0, cap_ * sizeof(char*));
-        std::memset(hash_ + cap_, 0, cap_ * sizeof(unsigned));
         cap_ = room_ = cap;
         return true;
     }
