@@ -118,6 +118,9 @@ size_t ExpectedKeys(const char* data, size_t size) {
     return std::min({eq, nl + 1, size / 16});
 }
 
+// The bytes of a value looked at one by one for its comment before memchr.
+constexpr size_t kNearValue = 16;
+
 // Scratch of a line is given back past this size.
 constexpr size_t kKeepScratch = 64 * 1024;
 
@@ -350,10 +353,17 @@ private:
             spanE = q != nullptr ? ve + 1 : len;
         } else if (p < len && c != ';' && c != '#') {
             // key = value: up to a ';' or '#', blanks cut; "" and '' are empty.
-            const char* cut = static_cast<const char*>(std::memchr(l + p, ';', len - p));
-            ve = cut != nullptr ? static_cast<size_t>(cut - l) : len;
-            cut = static_cast<const char*>(std::memchr(l + p, '#', ve - p));
-            if (cut != nullptr) ve = static_cast<size_t>(cut - l);
+            // Most values are short: their first bytes are looked at here,
+            // the rest of a long one by memchr.
+            const size_t near = std::min(len, p + kNearValue);
+            ve = p;
+            while (ve < near && l[ve] != ';' && l[ve] != '#') ++ve;
+            if (ve == near && near < len) {
+                const char* cut = static_cast<const char*>(std::memchr(l + ve, ';', len - ve));
+                const size_t semi = cut != nullptr ? static_cast<size_t>(cut - l) : len;
+                cut = static_cast<const char*>(std::memchr(l + ve, '#', semi - ve));
+                ve = cut != nullptr ? static_cast<size_t>(cut - l) : semi;
+            }
             while (ve > p && chars_.Space(l[ve - 1])) --ve;
             spanE = ve;
             if (ve - p == 2 && l[p] == l[p + 1] && (l[p] == '"' || l[p] == '\'')) ve = vb;

@@ -55,6 +55,12 @@ const Rule kRules[] = {
      "s|s:spaced key=value with  blanks"},
     {"inline comments cut an unquoted value", "[s]\na = 1 ; one\nb = 2# two\nc = x;y#z\n",
      "s|s:a=1|s:b=2|s:c=x"},
+    {"comments cut values short and long alike",
+     "[s]\na = 0123456789abcde;c\nb = 0123456789abcdef;c\nc = 0123456789abcdefg#c\n"
+     "d = 0123456789abcdefghij # x ; y\ne = 0123456789abcdefghij ; x # y\nf = "
+     "0123456789abcdefghij\n",
+     "s|s:a=0123456789abcde|s:b=0123456789abcdef|s:c=0123456789abcdefg|s:d=0123456789abcdefghij|"
+     "s:e=0123456789abcdefghij|s:f=0123456789abcdefghij"},
     {"double quotes keep blanks and comment characters", "[s]\na = \" x ; y # \" trailing\n",
      "s|s:a= x ; y # "},
     {"single quotes likewise", "[s]\na = ' q \" ; '\n", "s|s:a= q \" ; "},
