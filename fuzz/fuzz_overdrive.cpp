@@ -6,6 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "SystemInfo.h"
+#include "picture/Overdrive.h"
 #include "sdkstub/Recorder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -28,5 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const fuzz::FatalEnd&) {
     }
     si->m_pModelIni = nullptr;
+    // The blocks are the SDK's for good; here nothing holds them after the
+    // reset, and kept they would fill the memory limit within the run.
+    sdkstub::Reset();
+    picture::ReleaseOverdriveBlocks();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "FuzzSupport.h"
 #include "SysIniBlock.h"
 #include "SystemInfo.h"
+#include "picture/Overdrive.h"
 #include "sdkstub/Recorder.h"
 
 namespace {
@@ -77,5 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SysIniBlock.pHDCPFileName = nullptr;
     }
     delete si;
+    // As the overdrive target: the step's blocks go once nothing holds them.
+    sdkstub::Reset();
+    picture::ReleaseOverdriveBlocks();
     return 0;
 }

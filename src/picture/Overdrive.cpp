@@ -139,6 +139,11 @@ VAPI_BOOL SystemInfo::LoadOverDriverBinInfo() {
 
 std::vector<const OD_TABLE_t*> picture::OverdriveBlocksHandedOver() { return HandedOver(); }
 
+void picture::ReleaseOverdriveBlocks() {
+    for (const OD_TABLE_t* block : HandedOver()) delete[] block;
+    HandedOver().clear();
+}
+
 void keyref::AddOverdriveKeys(std::vector<Entry>* out) {
     out->push_back(Text(Role::kModel, "OD_BIN:OD_FILE", Form::kPath)
                        .Sdk("vapi_syscfg_fetch::Set2DOverDriverTableCfg and the three others",
