@@ -93,9 +93,9 @@ enum class Detail { kNone, kAll, kLastOf, kFind };
 constexpr size_t kLongName = 1024;
 constexpr size_t kLongRoom = 64 * 1024;
 constexpr size_t kRepeatRoom = 16u << 20;
-// The keys a file will likely hold: a key line has a '=' and a line of its
-// own. A sixteenth of its size at most: room the file will not use costs
-// little next to it.
+// The entries a file will likely hold: a key line has a '=', a section line
+// a '[', and each a line of its own. A sixteenth of its size at most: room
+// the file will not use costs little next to it.
 size_t ExpectedKeys(const char* data, size_t size) {
     size_t eq = 0, nl = 0, at = 0;
     // Blocks of a fixed size, counted in bytes: a loop whose count is known
@@ -105,14 +105,14 @@ size_t ExpectedKeys(const char* data, size_t size) {
     for (; size - at >= kBlock; at += kBlock) {
         unsigned char e = 0, n = 0;
         for (size_t i = 0; i < kBlock; ++i) {
-            e += data[at + i] == '=';
+            e += (data[at + i] == '=') + (data[at + i] == '[');
             n += data[at + i] == '\n';
         }
         eq += e;
         nl += n;
     }
     for (; at < size; ++at) {
-        eq += data[at] == '=';
+        eq += (data[at] == '=') + (data[at] == '[');
         nl += data[at] == '\n';
     }
     return std::min({eq, nl + 1, size / 16});
