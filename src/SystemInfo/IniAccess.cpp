@@ -84,16 +84,7 @@ bool LowersAsciiAlone(const int32_t* table) {
 }
 #endif
 
-constexpr uint64_t kEveryByte = 0x0101010101010101ull;
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
-// Eight bytes below 0x80 with A to Z lowered: a byte's high bit after
-// adding says where it stands against 'A' and 'Z' (no sum carries over).
-uint64_t LowerAscii8(uint64_t w) {
-    const uint64_t fromA = (w + (0x80 - 'A') * kEveryByte) & kHighBits;
-    const uint64_t pastZ = (w + (0x80 - 'Z' - 1) * kEveryByte) & kHighBits;
-    return w | (fromA & ~pastZ) >> 2;
-}
 
 }  // namespace
 
@@ -106,7 +97,7 @@ size_t LowerLookupKey(const char* key, char* lower) {
         for (uint64_t w; i + 8 <= len; i += 8) {
             std::memcpy(&w, key + i, 8);
             if ((w & kHighBits) != 0) break;  // the table's own bytes from here
-            w = LowerAscii8(w);
+            w = slots::LowerAscii(w);
             std::memcpy(lower + i, &w, 8);
         }
     }

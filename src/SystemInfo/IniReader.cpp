@@ -56,16 +56,6 @@ const Chars& kChars() {
     return chars;
 }
 
-// Eight bytes lower-cased as Chars::asciiLower allows: each byte from 'A'
-// to 'Z' gets its 0x20 bit, no carry crossing into the next byte.
-inline uint64_t LowerAscii(uint64_t w) {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
-    const uint64_t low = w & kLow7;
-    const uint64_t fromA = low + 0x3F3F3F3F3F3F3F3Full;  // high bit: at least 'A'
-    const uint64_t pastZ = low + 0x2525252525252525ull;  // high bit: past 'Z'
-    return w | ((fromA & ~pastZ & ~w & kHigh) >> 2);
-}
-
 // The bytes of w, the first in the lowest bits (slots::Word), back in order.
 inline void PutWord(char* p, uint64_t w) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -78,6 +68,7 @@ using slots::IndexHash;
 using slots::Key;
 using slots::kNoSection;
 using slots::kWhole;
+using slots::LowerAscii;
 using slots::Slots;
 
 // What the parser keeps of the lines besides the dictionary; kFind keeps the

@@ -54,6 +54,19 @@ inline uint64_t Word(const char* p) {
     return w;
 }
 
+// Eight bytes as the "C" locale lower-cases them: each byte from 'A' to 'Z'
+// gets its 0x20 bit, every other byte (those from 0x80 up among them) stays
+// as it is; no carry crosses into the next byte, so the bytes' order in the
+// word does not matter. For the key readers, where the locale in force is
+// known to lower-case so.
+inline uint64_t LowerAscii(uint64_t w) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    const uint64_t low = w & kLow7;
+    const uint64_t fromA = low + 0x3F3F3F3F3F3F3F3Full;  // high bit: at least 'A'
+    const uint64_t pastZ = low + 0x2525252525252525ull;  // high bit: past 'Z'
+    return w | ((fromA & ~pastZ & ~w & kHigh) >> 2);
+}
+
 class IndexHash {
 public:
     void Add(const char* p, size_t n) {
