@@ -88,7 +88,19 @@ constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
 }  // namespace
 
-size_t LowerLookupKey(const char* key, char* lower) {
+namespace {
+
+// Takes each lowered byte of a key but for its index hash.
+struct NoHash {
+    void Eight(uint64_t) {}
+    void Byte(char) {}
+};
+
+// The lowering of LowerLookupKey; sink (NoHash or slots::IndexHash) is fed
+// the lowered key as it is written, so that an indexed lookup hashes it in
+// the same pass.
+template <class Sink>
+size_t LowerInto(const char* key, char* lower, Sink& sink) {
     const ToLower toLower;
     const size_t len = strnlen(key, kLookupKeyMax);
     size_t i = 0;
@@ -99,12 +111,27 @@ size_t LowerLookupKey(const char* key, char* lower) {
             if ((w & kHighBits) != 0) break;  // the table's own bytes from here
             w = slots::LowerAscii(w);
             std::memcpy(lower + i, &w, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            sink.Eight(__builtin_bswap64(w));  // the hash takes the first byte lowest
+#else
+            sink.Eight(w);
+#endif
         }
     }
 #endif
-    for (; i < len; ++i) lower[i] = toLower(key[i]);
+    for (; i < len; ++i) {
+        lower[i] = toLower(key[i]);
+        sink.Byte(lower[i]);
+    }
     lower[len] = '\0';
     return len;
+}
+
+}  // namespace
+
+size_t LowerLookupKey(const char* key, char* lower) {
+    NoHash none;
+    return LowerInto(key, lower, none);
 }
 
 namespace {
@@ -123,8 +150,17 @@ thread_local ScopedIndex* t_indexes = nullptr;
 // kept that a change or a free could leave stale, but for the indexes of
 // the steps that vouch for their dictionary (ScopedIndex) and the recent
 // hits below, which are checked against the dictionary on every use.
-// Gives the slot of the key (lower-cased into lower, len characters).
+// Gives the slot of the key (lower-cased into lower, len characters) in a
+// dictionary no index serves.
 constexpr size_t kNoSlot = static_cast<size_t>(-1);
+
+bool FewEntries(const dictionary* d) { return d->n >= 0 && d->n <= kFewEntries; }
+
+const ScopedIndex* IndexServing(const dictionary* d) {
+    for (const ScopedIndex* index = t_indexes; index != nullptr; index = index->Next())
+        if (index->Serves(d)) return index;
+    return nullptr;
+}
 
 size_t FindSlot(const dictionary* d, const char* lower, size_t len) {
     const size_t size = d->size > 0 ? static_cast<size_t>(d->size) : 0;
@@ -139,7 +175,7 @@ size_t FindSlot(const dictionary* d, const char* lower, size_t len) {
     // Keys of a section share their first bytes and differ soon after: a
     // byte loop here beats a call of strcmp per key. A shorter key stops it
     // at its NUL, which no byte of lower is.
-    if (d->n >= 0 && d->n <= kFewEntries) {
+    if (FewEntries(d)) {
         for (size_t i = 0, seen = 0; i < size && seen < static_cast<size_t>(d->n); ++i) {
             const char* k = d->key[i];
             if (k == nullptr) continue;
@@ -150,8 +186,6 @@ size_t FindSlot(const dictionary* d, const char* lower, size_t len) {
         }
         return kNoSlot;
     }
-    for (const ScopedIndex* index = t_indexes; index != nullptr; index = index->Next())
-        if (index->Serves(d)) return index->FindSlot(lower, len);
     unsigned mixed = 0;
     for (size_t i = 0; i < len; ++i) mixed = Mix(mixed, lower[i]);
     const unsigned hash = Finish(mixed);  // dictionary_hash(lower)
@@ -187,6 +221,7 @@ struct RecentHit {
     const char* key;
     const dictionary* dict;
     size_t slot;
+    size_t len;  // of the key as the lookup cut it
 };
 constexpr size_t kRecentHits = 16;
 thread_local RecentHit t_recent[kRecentHits];
@@ -196,25 +231,36 @@ RecentHit& RecentFor(const char* key) {
     return t_recent[((at >> 3) ^ (at >> 9)) % kRecentHits];
 }
 
-bool SlotHoldsKey(const dictionary* d, size_t slot, const char* key) {
-    if (d->size <= 0 || slot >= static_cast<size_t>(d->size)) return false;
-    const char* k = d->key[slot];
+// Keys built in one buffer (a set's or a mode's keys) share their start and
+// differ in length or near their end: the lengths are compared first, then
+// the bytes from the end.
+bool SlotHoldsKey(const dictionary* d, const RecentHit& hit, const char* key) {
+    if (d->size <= 0 || hit.slot >= static_cast<size_t>(d->size)) return false;
+    const char* k = d->key[hit.slot];
     if (k == nullptr) return false;
+    if (strnlen(key, kLookupKeyMax) != hit.len || strnlen(k, hit.len + 1) != hit.len) return false;
     const ToLower toLower;
-    for (size_t j = 0;; ++j) {
-        if (key[j] == '\0' || j == kLookupKeyMax) return k[j] == '\0';
+    for (size_t j = hit.len; j-- > 0;)
         if (k[j] != toLower(key[j])) return false;
-    }
+    return true;
 }
 
 size_t Find(const dictionary* d, const char* key) {
     RecentHit& recent = RecentFor(key);
-    if (recent.key == key && recent.dict == d && SlotHoldsKey(d, recent.slot, key))
-        return recent.slot;
+    if (recent.key == key && recent.dict == d && SlotHoldsKey(d, recent, key)) return recent.slot;
     char lower[kLookupKeyMax + 1];
-    const size_t len = LowerLookupKey(key, lower);
-    const size_t slot = FindSlot(d, lower, len);
-    if (slot != kNoSlot) recent = RecentHit{key, d, slot};
+    size_t len, slot;
+    const ScopedIndex* index = FewEntries(d) ? nullptr : IndexServing(d);
+    if (index != nullptr) {
+        // The index's hash of the key, taken as it is lowered.
+        slots::IndexHash hash;
+        len = LowerInto(key, lower, hash);
+        slot = index->FindSlot(lower, hash.Value());
+    } else {
+        len = LowerLookupKey(key, lower);
+        slot = FindSlot(d, lower, len);
+    }
+    if (slot != kNoSlot) recent = RecentHit{key, d, slot, len};
     return slot;
 }
 
@@ -259,8 +305,7 @@ ScopedIndex::~ScopedIndex() {
     t_indexes = next_;
 }
 
-size_t ScopedIndex::FindSlot(const char* lower, size_t len) const {
-    const uint32_t hash = IndexHashOf(lower, len);
+size_t ScopedIndex::FindSlot(const char* lower, uint32_t hash) const {
     for (size_t at = hash & mask_; table_[at].slot != 0; at = (at + 1) & mask_) {
         const size_t slot = static_cast<size_t>(table_[at].slot - 1);
         const char* key = dict_->key[slot];

@@ -77,9 +77,9 @@ public:
     ScopedIndex(const ScopedIndex&) = delete;
     ScopedIndex& operator=(const ScopedIndex&) = delete;
 
-    // The slot of the key (lower-cased, len characters), or size_t(-1) when
-    // missing.
-    size_t FindSlot(const char* lower, size_t len) const;
+    // The slot of the key (lower-cased, with hash its index hash), or
+    // size_t(-1) when missing.
+    size_t FindSlot(const char* lower, uint32_t hash) const;
     // The index of d, while d still has the entries it was built from.
     bool Serves(const dictionary* d) const {
         return d == dict_ && d->n == n_ && d->size == size_ && d->key == keys_;

@@ -132,6 +132,37 @@ TEST_F(IniAccessTest, IndexedLookupsFindWhatTheSlotsHold) {
     iniparser_freedict(big);
 }
 
+// An index finds keys of every length the way the slots hold them: keys
+// lowered and hashed a word at a time, with their tails, bytes from 0x80 up
+// before, in and after the first word, and asked in other case.
+TEST_F(IniAccessTest, IndexedLookupsFindLongKeysInAnyCase) {
+    dictionary* big = dictionary_new(0);
+    ASSERT_NE(big, nullptr);
+    std::vector<std::string> keys;
+    for (size_t n = 1; n <= 40; ++n) {
+        std::string key = "sec:" + std::string(n, 'k');
+        key.back() = static_cast<char>('a' + n % 26);
+        keys.push_back(key);
+    }
+    for (const char* odd :
+         {"\xe9sec:key", "sec:k\xc0y:longer_than_a_word", "sec:key_of_sixteen\xff"})
+        keys.push_back(odd);
+    for (size_t i = 0; i < keys.size(); ++i)
+        iniparser_set(big, keys[i].c_str(), std::to_string(i).c_str());
+    const ini::ScopedIndex index(big);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::string upper = keys[i];
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (const std::string& asked : {keys[i], upper}) {
+            EXPECT_STREQ(ini::GetString(big, asked.c_str(), nullptr), std::to_string(i).c_str())
+                << asked;
+            EXPECT_EQ(ini::GetString(big, (asked + "x").c_str(), nullptr), nullptr) << asked;
+        }
+    }
+    iniparser_freedict(big);
+}
+
 // An index whose dictionary gains or loses a key while it lives is no
 // longer believed: the key added is found, the one removed is missing.
 TEST_F(IniAccessTest, IndexedLookupsSeeAKeyAddedOrRemovedInTheirScope) {
@@ -209,6 +240,45 @@ TEST_F(IniAccessTest, RepeatedLookupsSeeWhatTheDictionaryHoldsNow) {
         EXPECT_STREQ(ini::GetString(dict, key, nullptr), "long");
         key[1023] = '\0';
         EXPECT_EQ(ini::GetString(dict, key, nullptr), nullptr);
+    }
+    iniparser_freedict(big);
+}
+
+// One buffer asked again with another key, as the steps build their keys:
+// the same length differing at its start, middle or end, one longer or
+// shorter, in a dictionary walked slot by slot, one hashed and one indexed.
+TEST_F(IniAccessTest, RepeatedLookupsOfARewrittenBufferFindTheNewKey) {
+    dictionary* big = dictionary_new(0);
+    ASSERT_NE(big, nullptr);
+    const char* const stored[] = {"dlc_0:g_params.alpha", "dlc_0:g_params.alphb",
+                                  "dlc_0:h_params.alpha", "elc_0:g_params.alpha",
+                                  "dlc_0:g_params.alph",  "dlc_0:g_params.alphaa"};
+    for (int k = 0; k < 60; ++k) iniparser_set(big, ("s:k" + std::to_string(k)).c_str(), "x");
+    for (size_t i = 0; i < sizeof stored / sizeof stored[0]; ++i) {
+        iniparser_set(d, stored[i], std::to_string(i).c_str());
+        iniparser_set(big, stored[i], std::to_string(i).c_str());
+    }
+    // Each key found differs from the one before it in one place.
+    const struct {
+        const char* asked;
+        const char* want;
+    } rows[] = {
+        {"DLC_0:g_params.ALPHA", "0"},     {"ELC_0:g_params.ALPHA", "3"},
+        {"DLC_0:g_params.ALPHA", "0"},     {"DLC_0:h_params.ALPHA", "2"},
+        {"DLC_0:g_params.ALPHA", "0"},     {"DLC_0:g_params.ALPHB", "1"},
+        {"DLC_0:g_params.ALPH", "4"},      {"DLC_0:g_params.ALPHAA", "5"},
+        {"DLC_0:g_params.ALPHC", nullptr}, {"DLC_0:g_params.alpha", "0"},
+    };
+    for (int round = 0; round < 3; ++round) {
+        dictionary* dict = round == 0 ? d : big;
+        const ini::ScopedIndex index(round == 2 ? big : nullptr);
+        SCOPED_TRACE(round == 0 ? "few entries" : round == 1 ? "hashed" : "indexed");
+        char key[64];
+        for (const auto& row : rows) {
+            std::strcpy(key, row.asked);
+            EXPECT_STREQ(ini::GetString(dict, key, nullptr), row.want) << row.asked;
+            EXPECT_STREQ(ini::GetString(dict, key, nullptr), row.want) << row.asked;
+        }
     }
     iniparser_freedict(big);
 }
