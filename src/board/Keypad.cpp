@@ -1,5 +1,7 @@
 // Front-panel keypad: the SAR channel table of the key driver, built in or
 // replaced by one of the keypad layouts of the model INI.
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,12 +50,32 @@ const ScalarKey kScalarKeys[] = {
 
 const char kLoadSignature[] = "VAPI_BOOL SystemInfo::qelLoadKEYPADInfo(SAR_KpdRegCfg_t*, int)";
 
-// "Keypad_Ext_<layout>:<name>_<channel>"
+// "Keypad_Ext_<layout>:<name>_<channel>", cut to the buffer as snprintf
+// would: put together by hand, as snprintf cost more than the lookup.
 struct KeypadKey {
     KeypadKey(int layout, const char* name, int channel) {
-        std::snprintf(text, sizeof text, "Keypad_Ext_%d:%s_%d", layout, name, channel);
+        Put("Keypad_Ext_", 11);
+        Put(layout);
+        Put(":", 1);
+        Put(name, std::strlen(name));
+        Put("_", 1);
+        Put(channel);
+        text[at] = '\0';
     }
     char text[64];
+
+private:
+    void Put(const char* s, size_t n) {
+        n = std::min(n, sizeof text - 1 - at);
+        std::memcpy(text + at, s, n);
+        at += n;
+    }
+    void Put(int value) {
+        char digits[16];
+        const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        Put(digits, static_cast<size_t>(end - digits));
+    }
+    size_t at = 0;
 };
 
 }  // namespace

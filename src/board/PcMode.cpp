@@ -1,5 +1,6 @@
 // PC (VGA) mode timing table from the PC mode INI, and the signal detection
 // counts of the PC, HDMI and component inputs.
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -77,8 +78,8 @@ VAPI_BOOL SystemInfo::SetPcModeTimingTable() {
     char key[64];
     for (unsigned i = 0; i < count; ++i) {
         // "<i>:" then each member's name.
-        const int prefix = std::snprintf(key, sizeof key, "%u:", i);
-        char* const name = key + prefix;
+        char* name = std::to_chars(key, key + 16, i).ptr;
+        *name++ = ':';
         std::strcpy(name, "resolution");
         const unsigned resolution = static_cast<unsigned>(ini::GetInt(m_pPcModeIni, key, -1));
         if (resolution >= E_PCMODE_RESOLUTION_NUM) {
