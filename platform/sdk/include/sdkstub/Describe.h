@@ -21,9 +21,11 @@ namespace sdkstub {
 
 std::string Demangle(const char* mangled);
 
+// Demangled once per type: records are logged by the hundred per start-up.
 template <class T>
-std::string TypeName() {
-    return Demangle(typeid(T).name());
+const std::string& TypeName() {
+    static const std::string name = Demangle(typeid(T).name());
+    return name;
 }
 
 // Adds v under name: scalars as numbers (bytes and enums signed, as the
