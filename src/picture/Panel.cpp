@@ -127,9 +127,13 @@ void StoreTruncated(void* p, size_t width, long long value) {
 
 void FillFields(const dictionary* d, const char* section, const Field* fields, size_t count,
                 void* record) {
+    // One buffer for every key: its "<section>:" stays, each name replaces the last.
+    std::string key = std::string(section) + ":";
+    const size_t start = key.size();
     for (size_t i = 0; i < count; ++i) {
         const Field& f = fields[i];
-        std::string key = std::string(section) + ":" + f.name;
+        key.resize(start);
+        key += f.name;
         int v = f.lookup == Lookup::kBool ? ini::GetBool(d, key.c_str(), f.def)
                                           : ini::GetInt(d, key.c_str(), f.def);
         ini::NoteWidth(f.width);
