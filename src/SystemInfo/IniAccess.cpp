@@ -27,7 +27,49 @@ void Watch(const dictionary* d, const char* key, Kind kind, const char* value, l
 // The INI library's own readings of a value it found (iniparser_getlongint,
 // iniparser_getboolean), applied to the text already in hand: asking the
 // library would look the key up a second time.
-long ReadLong(const char* v) { return std::strtol(v, nullptr, 0); }
+//
+// strtol(v, nullptr, 0) itself is about a hundred instructions a call, most
+// of it in its general case: the forms the files hold ("250", "-1", "0x1F",
+// "017") are read here, with as many digits as cannot overflow a long; a
+// value in any other form (spaces, a '+', more digits) goes to strtol.
+long ReadLong(const char* v) {
+    constexpr int kDecimalDigits = sizeof(long) == 8 ? 18 : 9;
+    constexpr int kHexDigits = 2 * sizeof(long) - 1;
+    constexpr int kOctalDigits = sizeof(long) == 8 ? 20 : 10;
+    const char* p = v;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    unsigned long value = 0;
+    int digits = 0;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        // "0x" without a hex digit after it reads as its 0.
+        for (p += 2;; ++p, ++digits) {
+            const char c = *p;
+            unsigned d;
+            if (c >= '0' && c <= '9') {
+                d = static_cast<unsigned>(c - '0');
+            } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+                d = static_cast<unsigned>((c | 0x20) - 'a' + 10);
+            } else {
+                break;
+            }
+            if (digits == kHexDigits) return std::strtol(v, nullptr, 0);
+            value = value * 16 + d;
+        }
+    } else if (*p >= '0' && *p <= '9') {
+        const char last = *p == '0' ? '7' : '9';
+        const int most = *p == '0' ? kOctalDigits : kDecimalDigits;
+        const unsigned base = *p == '0' ? 8 : 10;
+        for (; *p >= '0' && *p <= last; ++p, ++digits) {
+            if (digits == most) return std::strtol(v, nullptr, 0);
+            value = value * base + static_cast<unsigned>(*p - '0');
+        }
+    } else {
+        return std::strtol(v, nullptr, 0);
+    }
+    const long magnitude = static_cast<long>(value);
+    return negative ? -magnitude : magnitude;
+}
 
 int ReadBool(const char* v, int def) {
     switch (v[0]) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +93,67 @@ TEST_F(IniAccessTest, NumberSyntaxAndDefaults) {
     EXPECT_EQ(ini::GetBool(d, "tuner:off", -1), 0);
     EXPECT_EQ(ini::GetBool(d, "tuner:word", -1), -1);
     EXPECT_EQ(ini::GetInt(nullptr, "tuner:num", 4), 4);
+}
+
+// Integer values read as strtol(value, nullptr, 0) reads them, in every
+// form and at the edges of what a long holds (whatever its width here).
+TEST_F(IniAccessTest, IntegersReadAsStrtolReadsThem) {
+    const char* const values[] = {"0",
+                                  "-0",
+                                  "7",
+                                  "-7",
+                                  "250",
+                                  "08",
+                                  "0179",
+                                  "017",
+                                  "-017",
+                                  "0x",
+                                  "-0x",
+                                  "0x1f",
+                                  "0X1F",
+                                  "-0x1F",
+                                  "0x1g",
+                                  "12abc",
+                                  "1e3",
+                                  " 12",
+                                  "+12",
+                                  "-",
+                                  "",
+                                  "x12",
+                                  "--1",
+                                  "-+1",
+                                  "2147483647",
+                                  "2147483648",
+                                  "-2147483648",
+                                  "-2147483649",
+                                  "4294967295",
+                                  "0xffffffff",
+                                  "0x7fffffff",
+                                  "0x80000000",
+                                  "017777777777",
+                                  "020000000000",
+                                  "999999999",
+                                  "9999999999",
+                                  "999999999999999999",
+                                  "9999999999999999999",
+                                  "9223372036854775807",
+                                  "9223372036854775808",
+                                  "-9223372036854775808",
+                                  "-9223372036854775809",
+                                  "0x7fffffffffffffff",
+                                  "0x8000000000000000",
+                                  "0xfffffffffffffffff",
+                                  "0x000000000000000001",
+                                  "0777777777777777777777",
+                                  "01777777777777777777777",
+                                  "000000000000000000000000012",
+                                  "99999999999999999999999999"};
+    for (const char* v : values) {
+        iniparser_set(d, "tuner:value", v);
+        const long want = std::strtol(v, nullptr, 0);
+        EXPECT_EQ(ini::GetLong(d, "tuner:value", 5), want) << '"' << v << '"';
+        EXPECT_EQ(ini::GetInt(d, "tuner:value", 5), static_cast<int>(want)) << '"' << v << '"';
+    }
 }
 
 TEST_F(IniAccessTest, SetStringReplacesAValue) {
