@@ -20,6 +20,7 @@
 
 #include "AtomicFile.h"
 #include "BoardRoot.h"
+#include "ByteScan.h"
 #include "IniAccess.h"
 #include "IniHash.h"
 #include "IniSlots.h"
@@ -109,9 +110,6 @@ size_t ExpectedKeys(const char* data, size_t size) {
     return std::min({eq, nl + 1, size / 16});
 }
 
-// The bytes of a value looked at one by one for its comment before memchr.
-constexpr size_t kNearValue = 16;
-
 // Scratch of a line is given back past this size.
 constexpr size_t kKeepScratch = 64 * 1024;
 
@@ -158,6 +156,9 @@ public:
         const char* nulAt = static_cast<const char*>(std::memchr(data, '\0', size));
         size_t nextNul = nulAt != nullptr ? static_cast<size_t>(nulAt - data) : size;
         std::string& joined = joined_;  // a line continued with '\': the text before the '\'
+        // In locals: a store through a char* could change any member, which
+        // would be loaded again for every byte looked at.
+        const Chars& chars = chars_;
         int lineNo = 0, groupLine = 0;
         size_t groupBegin = 0;
         for (size_t pos = 0; pos < size;) {
@@ -200,7 +201,7 @@ public:
                 n = joined.size();
             }
             const size_t fromChunk = n - counted;  // bytes of line before this chunk
-            while (n > 0 && (line[n - 1] == '\n' || chars_.Space(line[n - 1]))) --n;
+            while (n > 0 && (line[n - 1] == '\n' || chars.Space(line[n - 1]))) --n;
             if (n > 0 && line[n - 1] == '\\') {
                 if (line == joined.data())
                     joined.resize(n - 1);
@@ -209,6 +210,7 @@ public:
                 continue;
             }
             const size_t end = chunkBegin + (n > fromChunk ? n - fromChunk : 0);
+            readEnd_ = line == chunk ? data + size : line + n;
             Line(line, n, groupLine, lineNo, groupBegin, end);
             if (!joined.empty()) {
                 joined.clear();
@@ -233,8 +235,9 @@ public:
 private:
     // One line as iniparser_line sees it: blanks at the end already cut.
     void Line(const char* text, size_t n, int line, int lastLine, size_t begin, size_t end) {
+        const Chars& chars = chars_;
         size_t s = 0;
-        while (s < n && chars_.Space(text[s])) ++s;
+        while (s < n && chars.Space(text[s])) ++s;
         const char* l = text + s;
         const size_t len = n - s;
         if (len == 0 || l[0] == '#' || l[0] == ';') return;
@@ -248,14 +251,17 @@ private:
             }
             return;
         }
-        const char* eq = static_cast<const char*>(std::memchr(l, '=', len));
+        // Bytes past the line that may be read (the file's own).
+        const size_t room = static_cast<size_t>(readEnd_ - l);
+        const size_t eqAt = scan::FirstOf(l, len, room, '=', '=');
+        const char* eq = eqAt < len ? l + eqAt : nullptr;
         if (eq == nullptr || eq == l) {
             Flush();
             out_->problems.push_back({line, "syntax error", std::string(text, n)});
             return;
         }
         size_t keyLen = static_cast<size_t>(eq - l);
-        while (keyLen > 0 && chars_.Space(l[keyLen - 1])) --keyLen;
+        while (keyLen > 0 && chars.Space(l[keyLen - 1])) --keyLen;
         // A plain load's line of the file itself waits to be stored; a
         // joined line's text does not stay.
         Ahead* ahead = nullptr;
@@ -269,7 +275,7 @@ private:
         // The key is lower-cased once, hashed both ways on the way.
         // Room for a whole last word (longer from an earlier key).
         char* lowered = keyText->Room(keyLen + 8, 0);
-        const char* lower = chars_.lower;
+        const char* lower = chars.lower;
         unsigned hash = 0;
         uint32_t place = 0;
         if (detail_ == Detail::kFind) {
@@ -279,15 +285,15 @@ private:
         } else {
             IndexHash seeded = sectionIndexHash_;
             size_t i = 0;
-            if (chars_.asciiLower) {
+            if (chars.asciiLower) {
                 for (; i + 8 <= keyLen; i += 8) {
                     const uint64_t w = LowerAscii(slots::Word(l + i));
                     PutWord(lowered + i, w);
                     seeded.Eight(w);
                 }
-                // The line goes on past the key (its '=' at least), so the
+                // The bytes go on past the key (its '=' at least), so the
                 // last word can mostly be read whole and cut.
-                if (i < keyLen && i + 8 <= len) {
+                if (i < keyLen && i + 8 <= room) {
                     const size_t left = keyLen - i;
                     const uint64_t w =
                         LowerAscii(slots::Word(l + i)) & ((uint64_t{1} << (8 * left)) - 1);
@@ -330,7 +336,7 @@ private:
         const Key key{section_, sectionLen_, true,
                       lowered,  keyLen,      sectionId_ == kWhole ? kNoSection : sectionId_};
         size_t p = static_cast<size_t>(eq - l) + 1;
-        while (p < len && chars_.Space(l[p])) ++p;
+        while (p < len && chars.Space(l[p])) ++p;
 
         size_t vb = p, ve = p;        // the value stored
         size_t spanB = p, spanE = p;  // the value as written
@@ -344,18 +350,8 @@ private:
             spanE = q != nullptr ? ve + 1 : len;
         } else if (p < len && c != ';' && c != '#') {
             // key = value: up to a ';' or '#', blanks cut; "" and '' are empty.
-            // Most values are short: their first bytes are looked at here,
-            // the rest of a long one by memchr.
-            const size_t near = std::min(len, p + kNearValue);
-            ve = p;
-            while (ve < near && l[ve] != ';' && l[ve] != '#') ++ve;
-            if (ve == near && near < len) {
-                const char* cut = static_cast<const char*>(std::memchr(l + ve, ';', len - ve));
-                const size_t semi = cut != nullptr ? static_cast<size_t>(cut - l) : len;
-                cut = static_cast<const char*>(std::memchr(l + ve, '#', semi - ve));
-                ve = cut != nullptr ? static_cast<size_t>(cut - l) : semi;
-            }
-            while (ve > p && chars_.Space(l[ve - 1])) --ve;
+            ve = p + scan::FirstOf(l + p, len - p, room - p, ';', '#');
+            while (ve > p && chars.Space(l[ve - 1])) --ve;
             spanE = ve;
             if (ve - p == 2 && l[p] == l[p + 1] && (l[p] == '"' || l[p] == '\'')) ve = vb;
         }
@@ -371,7 +367,7 @@ private:
             return;
         }
         Store(key, place, Finish(hash), l + vb, ve - vb, true, line);
-        if (Wanted(section_, sectionLen_, true, lowered, keyLen)) {
+        if (detail_ != Detail::kNone && Wanted(section_, sectionLen_, true, lowered, keyLen)) {
             Occurrence& o = Place(text, n, line, lastLine, begin, end);
             o.key.reserve(key.Size());
             o.key.assign(section_, sectionLen_);
@@ -482,8 +478,9 @@ private:
         return o;
     }
 
-    long Store(const Key& key, uint32_t seeded, unsigned hash, const char* v, size_t n,
-               bool hasValue, int line, char** adopt = nullptr) {
+    __attribute__((always_inline)) long Store(const Key& key, uint32_t seeded, unsigned hash,
+                                              const char* v, size_t n, bool hasValue, int line,
+                                              char** adopt = nullptr) {
         if (outOfMemory_ || overBound_) return -1;
         if (detail_ == Detail::kFind) {
             // No slot: a section's name stays in the scratch.
@@ -565,6 +562,7 @@ private:
     Slots slots_;
     // The current section's name (lower-cased, as keys take it), its slot
     // (kWhole: none stored) and both hashes of "name:".
+    const char* readEnd_ = nullptr;  // the line's bytes and those after it
     const char* section_ = "";
     size_t sectionLen_ = 0;
     uint32_t sectionId_ = kWhole;
