@@ -118,14 +118,12 @@ constexpr size_t kKeepScratch = 64 * 1024;
 // holds them as it would without the parse's own.
 class KeyScratch {
 public:
-    // Room for n bytes, the first keep of them as they were.
-    char* Room(size_t n, size_t keep) {
+    // Room for n bytes; what they held before is not kept.
+    char* Room(size_t n) {
         if (big_.empty() && n <= sizeof small_) return small_;
-        if (big_.empty()) big_.assign(small_, std::min(keep, sizeof small_));
         if (big_.size() < n) big_.resize(n);
         return &big_[0];
     }
-    const char* Data() const { return big_.empty() ? small_ : big_.data(); }
 
 private:
     char small_[64] = {};
@@ -265,16 +263,17 @@ private:
         // A plain load's line of the file itself waits to be stored; a
         // joined line's text does not stay.
         Ahead* ahead = nullptr;
-        KeyScratch* keyText = &keyText_;
+        KeyScratch* keyText = nullptr;
         if (lookAhead_ && text != joined_.data()) {
             ahead = &RoomAhead();
             keyText = &ahead->lowered;
         } else {
             Flush();
+            keyText = &keyText_[keyFlip_ ^= 1];  // the last key's stays
         }
         // The key is lower-cased once, hashed both ways on the way.
         // Room for a whole last word (longer from an earlier key).
-        char* lowered = keyText->Room(keyLen + 8, 0);
+        char* lowered = keyText->Room(keyLen + 8);
         const char* lower = chars.lower;
         unsigned hash = 0;
         uint32_t place = 0;
@@ -327,8 +326,7 @@ private:
                 hash = Mix(hash, lowered[i]);
                 hashes[i + 1] = hash;
             }
-            char* last = lastKey_.Room(keyLen + 8, lastKeyLen_);
-            for (i = same & ~size_t{7}; i < keyLen; i += 8) std::memcpy(last + i, lowered + i, 8);
+            lastKey_ = lowered;
             lastKeyLen_ = keyLen;
             place = seeded.Value();
             slots_.Prefetch(place);
@@ -508,7 +506,7 @@ private:
     // end) shares with the last key's.
     size_t SameStart(const char* key, size_t n) const {
         const size_t most = std::min(n, lastKeyLen_);
-        const char* last = lastKey_.Data();
+        const char* last = lastKey_;
         for (size_t same = 0; same < most; same += 8) {
             const uint64_t differ = slots::Word(key + same) ^ slots::Word(last + same);
             if (differ != 0)
@@ -575,11 +573,14 @@ private:
     std::string sectionWritten_;  // as written, kept for occurrences only
     char* name_ = nullptr;        // scratch of a section name, malloc'd
     size_t nameRoom_ = 0;
-    KeyScratch keyText_;
+    // A key's lower-cased bytes, taken in turn, so that the last key's stay
+    // where they were written (a key waiting to be stored has its own).
+    KeyScratch keyText_[2];
+    unsigned keyFlip_ = 0;
     std::string joined_;
     // The last key under this section lower-cased, and the library's hash
     // of "section:" and each of its starts (the whole of none, [0]).
-    KeyScratch lastKey_;  // its first lastKeyLen_ bytes, then room for a word
+    const char* lastKey_ = nullptr;  // its first lastKeyLen_ bytes, then room for a word
     size_t lastKeyLen_ = 0;
     std::vector<unsigned> lastHashes_ = std::vector<unsigned>(1, Mix(0, ':'));
     Ahead ahead_[kAhead];
