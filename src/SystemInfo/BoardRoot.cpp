@@ -108,7 +108,9 @@ void RootVariables(const char** root, const char** fence) {
     *root = *fence = nullptr;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
         const char* entry = *e;
-        if (entry[0] != kRoot[0] || std::strncmp(entry, kRoot, kRootLen) != 0) continue;
+        if (entry[0] != kRoot[0] || entry[1] != kRoot[1] ||
+            std::strncmp(entry, kRoot, kRootLen) != 0)
+            continue;
         const char* rest = entry + kRootLen;
         if (*rest == '=' && *root == nullptr) {
             *root = rest + 1;
