@@ -476,6 +476,8 @@ private:
         return o;
     }
 
+    // Inline: its call and the registers saved around it cost more per key
+    // line than its own checks.
     __attribute__((always_inline)) long Store(const Key& key, uint32_t seeded, unsigned hash,
                                               const char* v, size_t n, bool hasValue, int line,
                                               char** adopt = nullptr) {
