@@ -110,6 +110,10 @@ size_t ExpectedKeys(const char* data, size_t size) {
     return std::min({eq, nl + 1, size / 16});
 }
 
+// Section names shorter than this stand, with their ':', before each key in
+// its scratch, so that the key's block takes "section:key" in one copy.
+constexpr size_t kPrefixMax = 64;
+
 // Scratch of a line is given back past this size.
 constexpr size_t kKeepScratch = 64 * 1024;
 
@@ -118,9 +122,10 @@ constexpr size_t kKeepScratch = 64 * 1024;
 // holds them as it would without the parse's own.
 class KeyScratch {
 public:
-    // Room for n bytes; what they held before is not kept.
-    char* Room(size_t n) {
+    // Room for n bytes, the first keep of them as they were.
+    char* Room(size_t n, size_t keep) {
         if (big_.empty() && n <= sizeof small_) return small_;
+        if (big_.empty()) big_.assign(small_, std::min(keep, sizeof small_));
         if (big_.size() < n) big_.resize(n);
         return &big_[0];
     }
@@ -146,6 +151,7 @@ public:
         // Key lines wait to be stored only where their index places would
         // come from memory; a smaller index stays in the cache.
         lookAhead_ = detail_ == Detail::kNone && slots_.Large();
+        Prefix();  // keys before any section: ":key"
         longLimit_ = size / 2 + kLongRoom;
         repeatLimit_ = 4 * size + kRepeatRoom;
         // The library measures each line with strlen: a NUL ends it. Files
@@ -264,16 +270,19 @@ private:
         // joined line's text does not stay.
         Ahead* ahead = nullptr;
         KeyScratch* keyText = nullptr;
+        size_t prefix = 0;  // bytes of "section:" before the key
         if (lookAhead_ && text != joined_.data()) {
             ahead = &RoomAhead();
             keyText = &ahead->lowered;
         } else {
             Flush();
             keyText = &keyText_[keyFlip_ ^= 1];  // the last key's stays
+            prefix = prefix_;
         }
         // The key is lower-cased once, hashed both ways on the way.
         // Room for a whole last word (longer from an earlier key).
-        char* lowered = keyText->Room(keyLen + 8);
+        char* const scratch = keyText->Room(prefix + keyLen + 8, prefix);
+        char* lowered = scratch + prefix;
         const char* lower = chars.lower;
         unsigned hash = 0;
         uint32_t place = 0;
@@ -331,8 +340,12 @@ private:
             place = seeded.Value();
             slots_.Prefetch(place);
         }
-        const Key key{section_, sectionLen_, true,
-                      lowered,  keyLen,      sectionId_ == kWhole ? kNoSection : sectionId_};
+        const Key key{prefix != 0 ? scratch : section_,
+                      sectionLen_,
+                      true,
+                      lowered,
+                      keyLen,
+                      sectionId_ == kWhole ? kNoSection : sectionId_};
         size_t p = static_cast<size_t>(eq - l) + 1;
         while (p < len && chars.Space(l[p])) ++p;
 
@@ -430,11 +443,24 @@ private:
             sectionId_ = kWhole;
         }
         sectionLen_ = length;
+        Prefix();
         sectionHash_ = Mix(hash, ':');
         lastKeyLen_ = 0;
         lastHashes_[0] = sectionHash_;
         seeded.Add(":", 1);
         sectionIndexHash_ = seeded;
+    }
+
+    // "section:" at the start of both key scratches, when the name is short.
+    void Prefix() {
+        prefix_ = 0;
+        if (sectionLen_ >= kPrefixMax) return;
+        for (KeyScratch& k : keyText_) {
+            char* p = k.Room(sectionLen_ + 1 + 8, 0);
+            std::memcpy(p, section_, sectionLen_);
+            p[sectionLen_] = ':';
+        }
+        prefix_ = sectionLen_ + 1;
     }
 
     // Room in the scratch for a name of length bytes and its NUL.
@@ -579,6 +605,7 @@ private:
     // where they were written (a key waiting to be stored has its own).
     KeyScratch keyText_[2];
     unsigned keyFlip_ = 0;
+    size_t prefix_ = 0;  // bytes of "section:" they begin with (0: none)
     std::string joined_;
     // The last key under this section lower-cased, and the library's hash
     // of "section:" and each of its starts (the whole of none, [0]).

@@ -126,7 +126,8 @@ private:
 };
 
 // A key as the parser has it: a section line's name whole, or a key line's
-// section, ':' and lower-cased key, without joining them first. owner names
+// section, ':' and lower-cased key, without joining them first (the key may
+// stand right after the section and its ':', and is then copied whole). owner names
 // the section a key line stands in (its slot), so that a key met again under
 // the same section compares only the part after the section.
 struct Key {
@@ -226,12 +227,14 @@ public:
         } else {
             key = static_cast<char*>(std::malloc(size + 1));
             if (key == nullptr) return -1;
-            std::memcpy(key, k.section, k.sectionLen);
-            if (k.colon) {
-                key[k.sectionLen] = ':';
-                *repeated += k.sectionLen;
+            if (k.colon) *repeated += k.sectionLen;
+            if (k.colon && k.rest == k.section + k.sectionLen + 1) {
+                std::memcpy(key, k.section, size);  // "section:key" already together
+            } else {
+                std::memcpy(key, k.section, k.sectionLen);
+                if (k.colon) key[k.sectionLen] = ':';
+                std::memcpy(key + k.sectionLen + (k.colon ? 1 : 0), k.rest, k.restLen);
             }
-            std::memcpy(key + k.sectionLen + (k.colon ? 1 : 0), k.rest, k.restLen);
         }
         key[size] = '\0';
         char* v = hasValue ? Dup(value, valueLen) : nullptr;

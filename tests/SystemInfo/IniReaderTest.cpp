@@ -114,6 +114,24 @@ class IniReaderTest : public ::testing::Test {
 protected:
     void SetUp() override { iniparser_set_error_callback(Quiet); }
     void TearDown() override { iniparser_set_error_callback(nullptr); }
+
+    // The text loads, by the reader and by iniparser_load, into the same
+    // entries slot by slot, with the same hashes.
+    void ExpectLoadsAsTheLibrary(const std::string& text) {
+        ini::Reading r = ini::Parse(text.data(), text.size(), false);
+        board.Write("/config/same.ini", text);
+        dictionary* ref = iniparser_load(board.Path("/config/same.ini").c_str());
+        EXPECT_NE(r.dict, nullptr);
+        EXPECT_NE(ref, nullptr);
+        if (r.dict != nullptr && ref != nullptr) {
+            EXPECT_EQ(Render(r.dict), Render(ref));
+            for (ssize_t i = 0; i < ref->size && i < r.dict->size; ++i)
+                EXPECT_EQ(ref->hash[i], r.dict->hash[i]) << "slot " << i;
+        }
+        iniparser_freedict(ref);
+        iniparser_freedict(r.dict);
+    }
+
     testsupport::BoardTree board;
 };
 
@@ -146,16 +164,24 @@ TEST_F(IniReaderTest, LongKeysThatBeginAlike) {
         const std::string start(n, 'K');
         text += start + "a = 1\n" + start + "B = 2\nk = 3\n" + start + "A = 4\n";
     }
-    ini::Reading r = ini::Parse(text.data(), text.size(), false);
-    board.Write("/config/long.ini", text);
-    dictionary* ref = iniparser_load(board.Path("/config/long.ini").c_str());
-    ASSERT_NE(r.dict, nullptr);
-    ASSERT_NE(ref, nullptr);
-    EXPECT_EQ(Render(r.dict), Render(ref));
-    for (ssize_t i = 0; i < ref->size && i < r.dict->size; ++i)
-        EXPECT_EQ(ref->hash[i], r.dict->hash[i]) << "slot " << i;
-    iniparser_freedict(ref);
-    iniparser_freedict(r.dict);
+    ExpectLoadsAsTheLibrary(text);
+}
+
+// Sections of every short length, on either side of where the reader stops
+// holding a section's name before each key, with keys short and long (the
+// scratch moves to the heap): the same slots and hashes as the library's.
+TEST_F(IniReaderTest, KeysUnderSectionsOfManyLengths) {
+    std::string text = "Top = 0\n";
+    for (size_t section : {1, 7, 30, 55, 62, 63, 64, 65, 90}) {
+        text += "[" + std::string(section - 1, 'S') + std::to_string(section % 10) + "]\n";
+        for (size_t key : {1, 7, 8, 9, 20, 40, 56, 70}) {
+            const std::string name = std::string(key - 1, 'K') + std::to_string(key % 10);
+            text += name + " = " + std::to_string(section * 100 + key) + "\n";
+            text += name + "x = v\n";
+        }
+        text += std::string(19, 'k') + "0 = again\n";  // a key met again
+    }
+    ExpectLoadsAsTheLibrary(text);
 }
 
 // Lines past iniparser's 1023 characters, one physical line or joined:
