@@ -60,17 +60,22 @@ Recorder::~Recorder() {
     g_calls.push_back(std::move(call_));
 }
 
+Arg& Recorder::NewArg() {
+    // Most calls pass a few arguments: one block for them, not one per growth.
+    if (call_.args.capacity() == 0) call_.args.reserve(kArgsReserved);
+    return call_.args.emplace_back();
+}
+
 Recorder& Recorder::Int(long long value) {
-    Arg a;
+    Arg& a = NewArg();
     a.kind = Arg::kInt;
     a.value = value;
     a.described.Int(nullptr, value);
-    call_.args.push_back(std::move(a));
     return *this;
 }
 
 Recorder& Recorder::Text(const char* text) {
-    Arg a;
+    Arg& a = NewArg();
     if (text == nullptr) {
         a.kind = Arg::kNull;
         a.described.Null(nullptr);
@@ -79,12 +84,11 @@ Recorder& Recorder::Text(const char* text) {
         a.text = text;
         a.described.Text(nullptr, a.text.data(), a.text.size());
     }
-    call_.args.push_back(std::move(a));
     return *this;
 }
 
 Recorder& Recorder::Pointer(const void* p) {
-    Arg a;
+    Arg& a = NewArg();
     if (p == nullptr) {
         a.kind = Arg::kNull;
         a.described.Null(nullptr);
@@ -93,13 +97,12 @@ Recorder& Recorder::Pointer(const void* p) {
         a.value = static_cast<long long>(reinterpret_cast<uintptr_t>(p));
         a.described.Text(nullptr, "<pointer>");
     }
-    call_.args.push_back(std::move(a));
     return *this;
 }
 
-Recorder& Recorder::Raw(Arg::Kind kind, const std::string& type, const void* data, size_t size,
+Recorder& Recorder::Raw(Arg::Kind kind, std::string_view type, const void* data, size_t size,
                         size_t count, Value described) {
-    Arg a;
+    Arg& a = NewArg();
     a.type = type;
     if (data == nullptr) {
         a.kind = Arg::kNull;
@@ -111,7 +114,6 @@ Recorder& Recorder::Raw(Arg::Kind kind, const std::string& type, const void* dat
         a.count = count;
         a.described = std::move(described);
     }
-    call_.args.push_back(std::move(a));
     return *this;
 }
 

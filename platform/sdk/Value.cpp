@@ -4,7 +4,7 @@ namespace sdkstub {
 namespace {
 
 Json ItemToJson(const Value& v, size_t i) {
-    const std::vector<Item>& items = v.Items();
+    const ItemSpan items = v.Items();
     const Item& item = items[i];
     switch (item.type) {
         case Item::kNull:
@@ -34,14 +34,14 @@ Json ItemToJson(const Value& v, size_t i) {
 }  // namespace
 
 void Value::Close(size_t at) {
-    Item& open = items_[at];
-    open.span = static_cast<uint32_t>(items_.size() - at - 1);
+    const size_t size = Size();
+    Item& open = At(at);
+    open.span = static_cast<uint32_t>(size - at - 1);
     open.count = 0;
-    for (size_t c = at + 1; c < items_.size(); c = Next(items_, c)) ++open.count;
+    const ItemSpan items = Items();
+    for (size_t c = at + 1; c < size; c = Next(items, c)) ++open.count;
 }
 
-Json Value::ToJson(size_t i) const {
-    return i < items_.size() ? ItemToJson(*this, i) : Json(nullptr);
-}
+Json Value::ToJson(size_t i) const { return i < Size() ? ItemToJson(*this, i) : Json(nullptr); }
 
 }  // namespace sdkstub

@@ -149,7 +149,7 @@ SplitCommandResult RunCommandSplit(const std::string& commandLine) {
 
 std::vector<std::string> CallNames() {
     std::vector<std::string> names;
-    for (const sdkstub::Call& c : sdkstub::Calls()) names.push_back(c.name);
+    for (const sdkstub::Call& c : sdkstub::Calls()) names.emplace_back(c.name);
     return names;
 }
 

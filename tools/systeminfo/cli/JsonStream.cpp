@@ -17,7 +17,7 @@ void Indent(std::FILE* out, int depth) {
 
 // Whether the value at items[i] holds a text that is not UTF-8 (after paths).
 bool HoldsBadText(const Value& v, size_t i, const PathMap& paths) {
-    const std::vector<Item>& items = v.Items();
+    const sdkstub::ItemSpan items = v.Items();
     for (size_t c = i; c < Value::Next(items, i); ++c)
         if (items[c].type == Item::kText && !IsUtf8(paths.Apply(v.TextOf(items[c])))) return true;
     return false;
@@ -56,7 +56,7 @@ void WriteValueMember(OutBuffer& out, std::string_view name, const Value& v, siz
 
 // A value of the call log as WriteJson writes the JSON it stands for.
 void WriteValue(OutBuffer& out, const Value& v, size_t i, int depth, const PathMap& paths) {
-    const std::vector<Item>& items = v.Items();
+    const sdkstub::ItemSpan items = v.Items();
     const Item& item = items[i];
     switch (item.type) {
         case Item::kNull:

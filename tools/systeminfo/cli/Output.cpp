@@ -131,7 +131,7 @@ private:
 
     OutBuffer& out_;
     const sdkstub::Value& v_;
-    const std::vector<Item>& items_;
+    const sdkstub::ItemSpan items_;
     const PathMap& paths_;
 };
 

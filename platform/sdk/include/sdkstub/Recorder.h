@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sdkstub/Value.h"
@@ -22,7 +23,7 @@ struct Arg {
     Kind kind = kNull;
     long long value = 0;         // kInt
     std::string text;            // kText
-    std::string type;            // kRecord / kArray: the C++ type name
+    std::string_view type;       // kRecord / kArray: the C++ type name (TypeName's)
     std::vector<uint8_t> bytes;  // kRecord / kArray: the bytes pointed to
     size_t count = 0;            // kArray: number of elements
     Value described;             // the argument as the tool prints it
@@ -48,7 +49,7 @@ struct Arg {
 };
 
 struct Call {
-    std::string name;
+    std::string_view name;  // the literal the recorder was given
     std::vector<Arg> args;
     long long result = 0;
     Json ToJson() const;
@@ -85,6 +86,7 @@ Json CallsToJson();
 // enters it at the end of that statement.
 class Recorder {
 public:
+    // name is a literal: the log keeps it, not a copy.
     explicit Recorder(const char* name);
     ~Recorder();
     Recorder(const Recorder&) = delete;
@@ -96,7 +98,8 @@ public:
     // Arg::value for tests, the tool prints "<pointer>" (or null).
     Recorder& Pointer(const void* p);
     // A copy of size bytes at data; null data records a null argument.
-    Recorder& Raw(Arg::Kind kind, const std::string& type, const void* data, size_t size,
+    // type outlives the log, as TypeName's names do.
+    Recorder& Raw(Arg::Kind kind, std::string_view type, const void* data, size_t size,
                   size_t count, Value described);
 
     template <class T>
@@ -111,6 +114,9 @@ public:
     }
 
 private:
+    static constexpr size_t kArgsReserved = 4;
+    Arg& NewArg();
+
     Call call_;
 };
 

@@ -32,6 +32,21 @@ struct Item {
     Item() : i(0) {}
 };
 
+// The items of a value, in order; valid until the value changes.
+class ItemSpan {
+public:
+    ItemSpan(const Item* data, size_t size) : data_(data), size_(size) {}
+    const Item& operator[](size_t i) const { return data_[i]; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Item* begin() const { return data_; }
+    const Item* end() const { return data_ + size_; }
+
+private:
+    const Item* data_;
+    size_t size_;
+};
+
 class Value {
 public:
     void Null(const char* name) { Add(Item::kNull, name); }
@@ -47,19 +62,23 @@ public:
     // A record or list: its items follow, then Close with what Open gave.
     size_t Open(const char* name, Item::Type type) {
         Add(type, name);
-        return items_.size() - 1;
+        return Size() - 1;
     }
     void Close(size_t at);
-    void Reserve(size_t items) { items_.reserve(items); }
+    void Reserve(size_t items) {
+        if (items > 1) Spill(items);
+    }
 
     // No items: a value not described (Settings::describeRecords off).
-    bool Empty() const { return items_.empty(); }
-    const std::vector<Item>& Items() const { return items_; }
+    bool Empty() const { return !single_ && items_.empty(); }
+    ItemSpan Items() const {
+        return single_ ? ItemSpan(&one_, 1) : ItemSpan(items_.data(), items_.size());
+    }
     std::string_view TextOf(const Item& item) const {
         return std::string_view(text_).substr(item.text, item.span);
     }
     // The item after items_[i] and everything inside it.
-    static size_t Next(const std::vector<Item>& items, size_t i) {
+    static size_t Next(const ItemSpan& items, size_t i) {
         const Item& item = items[i];
         return i + 1 + (item.type == Item::kRecord || item.type == Item::kList ? item.span : 0);
     }
@@ -69,14 +88,33 @@ public:
     Json ToJson(size_t i = 0) const;
 
 private:
+    size_t Size() const { return single_ ? 1 : items_.size(); }
+    Item& At(size_t i) { return single_ ? one_ : items_[i]; }
     Item& Add(Item::Type type, const char* name) {
-        items_.emplace_back();
-        Item& item = items_.back();
-        item.type = type;
-        item.name = name;
-        return item;
+        Item* item;
+        if (!single_ && items_.empty()) {
+            one_ = Item();
+            single_ = true;
+            item = &one_;
+        } else {
+            if (single_) Spill(4);
+            item = &items_.emplace_back();
+        }
+        item->type = type;
+        item->name = name;
+        return *item;
+    }
+    // Moves the item in place, if any, to the front of items_.
+    void Spill(size_t capacity) {
+        items_.reserve(capacity);
+        if (single_) items_.push_back(one_);
+        single_ = false;
     }
 
+    // A value of one item (every scalar argument of a call) keeps it in
+    // one_, without a heap block; items_ holds values of more.
+    bool single_ = false;
+    Item one_;
     std::vector<Item> items_;
     std::string text_;
 };
