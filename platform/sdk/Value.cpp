@@ -33,15 +33,6 @@ Json ItemToJson(const Value& v, size_t i) {
 
 }  // namespace
 
-void Value::Close(size_t at) {
-    const size_t size = Size();
-    Item& open = At(at);
-    open.span = static_cast<uint32_t>(size - at - 1);
-    open.count = 0;
-    const ItemSpan items = Items();
-    for (size_t c = at + 1; c < size; c = Next(items, c)) ++open.count;
-}
-
 Json Value::ToJson(size_t i) const { return i < Size() ? ItemToJson(*this, i) : Json(nullptr); }
 
 }  // namespace sdkstub

@@ -2,6 +2,7 @@
 // item (kept in place) and of many, a call of no, few and many arguments.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,21 +18,22 @@ struct Shape {
     std::function<void(Value&)> build;
     const char* json;
     size_t items;
+    uint32_t count;  // of the first item: what it holds directly
 };
 
 TEST(CallLogTest, ValuesOfOneItemAndOfManyReadBackAsBuilt) {
     const Shape shapes[] = {
-        {"one number", [](Value& v) { v.Int(nullptr, -5); }, "-5", 1},
-        {"one text", [](Value& v) { v.Text(nullptr, "abc"); }, R"("abc")", 1},
-        {"one null", [](Value& v) { v.Null(nullptr); }, "null", 1},
-        {"empty record", [](Value& v) { v.Close(v.Open(nullptr, Item::kRecord)); }, "{}", 1},
+        {"one number", [](Value& v) { v.Int(nullptr, -5); }, "-5", 1, 0},
+        {"one text", [](Value& v) { v.Text(nullptr, "abc"); }, R"("abc")", 1, 0},
+        {"one null", [](Value& v) { v.Null(nullptr); }, "null", 1, 0},
+        {"empty record", [](Value& v) { v.Close(v.Open(nullptr, Item::kRecord)); }, "{}", 1, 0},
         {"record of one member",
          [](Value& v) {
              const size_t at = v.Open(nullptr, Item::kRecord);
              v.Int("a", 1);
              v.Close(at);
          },
-         R"({"a":1})", 2},
+         R"({"a":1})", 2, 1},
         {"list reserved before its first item",
          [](Value& v) {
              v.Reserve(8);
@@ -40,7 +42,7 @@ TEST(CallLogTest, ValuesOfOneItemAndOfManyReadBackAsBuilt) {
              v.Int(nullptr, 2);
              v.Close(at);
          },
-         "[1,2]", 3},
+         "[1,2]", 3, 2},
         {"nested past the first reserve",
          [](Value& v) {
              const size_t at = v.Open(nullptr, Item::kRecord);
@@ -52,7 +54,20 @@ TEST(CallLogTest, ValuesOfOneItemAndOfManyReadBackAsBuilt) {
          },
          R"({"l":[18446744073709551615,18446744073709551614,18446744073709551613,)"
          R"(18446744073709551612,18446744073709551611],"t":"x"})",
-         8},
+         8, 2},
+        {"records side by side",
+         [](Value& v) {
+             const size_t at = v.Open(nullptr, Item::kRecord);
+             for (const char* name : {"a", "b"}) {
+                 const size_t list = v.Open(name, Item::kList);
+                 v.Close(v.Open(nullptr, Item::kRecord));
+                 v.Int(nullptr, 2);
+                 v.Close(list);
+             }
+             v.Int("c", 3);
+             v.Close(at);
+         },
+         R"({"a":[{},2],"b":[{},2],"c":3})", 8, 3},
     };
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
@@ -62,6 +77,7 @@ TEST(CallLogTest, ValuesOfOneItemAndOfManyReadBackAsBuilt) {
         EXPECT_FALSE(v.Empty());
         EXPECT_EQ(v.Items().size(), s.items);
         EXPECT_EQ(Value::Next(v.Items(), 0), s.items);
+        EXPECT_EQ(v.Items()[0].count, s.count);
         EXPECT_EQ(v.ToJson().dump(), s.json);
         const Value copy = v;
         EXPECT_EQ(copy.ToJson().dump(), s.json);

@@ -5,6 +5,7 @@
 // prints them by member name (Arg::described).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -126,14 +127,25 @@ private:
 
 namespace sdkstub {
 
+// The items one record of T takes, 0 until one is described: every record of
+// a type takes as many, so its value has room for them at once, not by
+// regrowth through its long arrays.
+template <class T>
+std::atomic<size_t>& ItemsPerRecord() {
+    static std::atomic<size_t> items{0};
+    return items;
+}
+
 template <class T>
 Recorder& Recorder::Record(const T* record) {
     if (record == nullptr) return Raw(Arg::kNull, TypeName<T>(), nullptr, 0, 0, Value());
     Value described;
     if (Config().describeRecords) {
+        described.Reserve(ItemsPerRecord<T>().load(std::memory_order_relaxed));
         T copy;
         std::memcpy(static_cast<void*>(&copy), record, sizeof(T));
         Put(described, nullptr, copy);
+        ItemsPerRecord<T>().store(described.Items().size(), std::memory_order_relaxed);
     }
     return Raw(Arg::kRecord, TypeName<T>(), record, sizeof(T), 1, std::move(described));
 }
@@ -143,13 +155,18 @@ Recorder& Recorder::Array(const T* records, size_t count) {
     if (records == nullptr) return Raw(Arg::kNull, TypeName<T>(), nullptr, 0, 0, Value());
     Value list;
     if (Config().describeRecords) {
+        const size_t known = ItemsPerRecord<T>().load(std::memory_order_relaxed);
+        if (known != 0) list.Reserve(1 + count * known);
         const size_t at = list.Open(nullptr, Item::kList);
         for (size_t i = 0; i < count; ++i) {
             T copy;
             std::memcpy(static_cast<void*>(&copy), records + i, sizeof(T));
             Put(list, nullptr, copy);
-            // Every record takes as many items as the first.
-            if (i == 0) list.Reserve(1 + count * (list.Items().size() - 1));
+            if (i == 0 && known == 0) {
+                const size_t items = list.Items().size() - 1;
+                list.Reserve(1 + count * items);
+                ItemsPerRecord<T>().store(items, std::memory_order_relaxed);
+            }
         }
         list.Close(at);
     }

@@ -59,12 +59,19 @@ public:
         text_.append(s, n);
     }
     void Text(const char* name, const char* s) { Text(name, s, std::strlen(s)); }
-    // A record or list: its items follow, then Close with what Open gave.
+    // A record or list: its items follow, then Close with what Open gave
+    // (the innermost open one first).
     size_t Open(const char* name, Item::Type type) {
-        Add(type, name);
-        return Size() - 1;
+        Item& item = Add(type, name);
+        item.span = open_;
+        open_ = static_cast<uint32_t>(Size());
+        return open_ - 1;
     }
-    void Close(size_t at);
+    void Close(size_t at) {
+        Item& open = At(at);
+        open_ = open.span;
+        open.span = static_cast<uint32_t>(Size() - at - 1);
+    }
     void Reserve(size_t items) {
         if (items > 1) Spill(items);
     }
@@ -92,14 +99,17 @@ private:
     Item& At(size_t i) { return single_ ? one_ : items_[i]; }
     Item& Add(Item::Type type, const char* name) {
         Item* item;
-        if (!single_ && items_.empty()) {
+        if (!items_.empty()) {  // the common case: a record's or list's next item
+            item = &items_.emplace_back();
+        } else if (!single_) {
             one_ = Item();
             single_ = true;
             item = &one_;
         } else {
-            if (single_) Spill(4);
+            Spill(4);
             item = &items_.emplace_back();
         }
+        if (open_ != 0) ++items_[open_ - 1].count;
         item->type = type;
         item->name = name;
         return *item;
@@ -114,6 +124,10 @@ private:
     // A value of one item (every scalar argument of a call) keeps it in
     // one_, without a heap block; items_ holds values of more.
     bool single_ = false;
+    // 1 + the index of the innermost open record or list, 0 if none. While
+    // open, its span holds the same for the one around it and its count
+    // grows with each item added directly inside.
+    uint32_t open_ = 0;
     Item one_;
     std::vector<Item> items_;
     std::string text_;
