@@ -148,16 +148,12 @@ size_t LowerInto(const char* key, char* lower, Sink& sink) {
     size_t i = 0;
 #if defined(__GLIBC__)
     if (LowersAsciiAlone(toLower.table)) {
-        for (uint64_t w; i + 8 <= len; i += 8) {
-            std::memcpy(&w, key + i, 8);
+        for (; i + 8 <= len; i += 8) {
+            const uint64_t w = slots::Word(key + i);
             if ((w & kHighBits) != 0) break;  // the table's own bytes from here
-            w = slots::LowerAscii(w);
-            std::memcpy(lower + i, &w, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            sink.Eight(__builtin_bswap64(w));  // the hash takes the first byte lowest
-#else
-            sink.Eight(w);
-#endif
+            const uint64_t lowered = slots::LowerAscii(w);
+            slots::PutWord(lower + i, lowered);
+            sink.Eight(lowered);
         }
     }
 #endif

@@ -57,19 +57,12 @@ const Chars& kChars() {
     return chars;
 }
 
-// The bytes of w, the first in the lowest bits (slots::Word), back in order.
-inline void PutWord(char* p, uint64_t w) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    std::memcpy(p, &w, 8);
-}
-
 using slots::IndexHash;
 using slots::Key;
 using slots::kNoSection;
 using slots::kWhole;
 using slots::LowerAscii;
+using slots::PutWord;
 using slots::Slots;
 
 // What the parser keeps of the lines besides the dictionary; kFind keeps the

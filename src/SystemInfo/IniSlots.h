@@ -54,6 +54,15 @@ inline uint64_t Word(const char* p) {
     return w;
 }
 
+// The bytes of w, the first in the lowest bits (as Word gives them), back in
+// order.
+inline void PutWord(char* p, uint64_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    std::memcpy(p, &w, 8);
+}
+
 // Eight bytes as the "C" locale lower-cases them: each byte from 'A' to 'Z'
 // gets its 0x20 bit, every other byte (those from 0x80 up among them) stays
 // as it is; no carry crosses into the next byte, so the bytes' order in the
